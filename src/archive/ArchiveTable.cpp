@@ -1,0 +1,257 @@
+#include "archive/ArchiveTable.h"
+
+#include "archive/DisplayFormat.h"
+
+#include <cmath>
+
+namespace skeram {
+
+const std::array<FieldDef, ArchiveFieldCount> &archiveFields()
+{
+    static const std::array<FieldDef, ArchiveFieldCount> defs{{
+        {"N", FieldType::Integer, 0},
+        {"DateTime", FieldType::DateTime, 0},
+        {"Reliability", FieldType::Float, 0},
+        {"Class", FieldType::String, kTextFieldSize},
+        {"NumberImp.", FieldType::Integer, 0},
+        {"Object", FieldType::String, kTextFieldSize},
+        {"N_Object", FieldType::Integer, 0},
+        {"Material", FieldType::String, kTextFieldSize},
+        {"Impacts", FieldType::Blob, 20},
+        {"MPa", FieldType::Float, 0},
+    }};
+    return defs;
+}
+
+int archiveFieldIndex(const QString &name)
+{
+    const auto &defs = archiveFields();
+    for (int i = 0; i < ArchiveFieldCount; ++i)
+        if (name == QLatin1String(defs[static_cast<size_t>(i)].name))
+            return i;
+    return -1;
+}
+
+QDateTime makeWallClock(int year, int month, int day, int hour, int minute, int second)
+{
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC);
+}
+
+ArchiveTable::ArchiveTable(QObject *parent) : QAbstractTableModel(parent)
+{
+    for (int i = 0; i < ArchiveFieldCount; ++i)
+        titles_[static_cast<size_t>(i)] = QString::fromLatin1(archiveFields()[static_cast<size_t>(i)].name);
+}
+
+int ArchiveTable::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : size(); }
+
+int ArchiveTable::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ArchiveFieldCount; }
+
+QVariant ArchiveTable::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= size())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayText(index.row(), index.column());
+    case Qt::EditRole:
+        return value(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant ArchiveTable::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section >= 0 && section < ArchiveFieldCount) {
+        if (role == Qt::DisplayRole)
+            return titles_[static_cast<size_t>(section)];
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
+    }
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return QVariant();
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void ArchiveTable::setTitle(int field, const QString &title)
+{
+    if (titles_[static_cast<size_t>(field)] == title)
+        return;
+    titles_[static_cast<size_t>(field)] = title;
+    Q_EMIT headerDataChanged(Qt::Horizontal, field, field);
+}
+
+QString ArchiveTable::intern(const QString &text)
+{
+    const QString fitted = fitText(text);
+    if (fitted.isEmpty())
+        return {};
+    const auto it = pool_.constFind(fitted);
+    if (it != pool_.cend())
+        return *it;
+    pool_.insert(fitted);
+    return fitted;
+}
+
+void ArchiveTable::invalidateSearch() const { search_.clear(); }
+
+void ArchiveTable::appendRow(ArchiveRow row)
+{
+    std::vector<ArchiveRow> one;
+    one.push_back(std::move(row));
+    appendRows(std::move(one));
+}
+
+void ArchiveTable::appendRows(std::vector<ArchiveRow> rows)
+{
+    if (rows.empty())
+        return;
+    for (ArchiveRow &r : rows) {
+        r.cls = intern(r.cls);
+        r.object = intern(r.object);
+        r.material = intern(r.material);
+    }
+    const int first = size();
+    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    rows_.reserve(rows_.size() + rows.size());
+    for (ArchiveRow &r : rows)
+        rows_.push_back(std::move(r));
+    invalidateSearch();
+    endInsertRows();
+}
+
+void ArchiveTable::replaceAll(std::vector<ArchiveRow> rows)
+{
+    beginResetModel();
+    pool_.clear();
+    rows_.clear();
+    rows_.shrink_to_fit();
+    for (ArchiveRow &r : rows) {
+        r.cls = intern(r.cls);
+        r.object = intern(r.object);
+        r.material = intern(r.material);
+    }
+    rows_ = std::move(rows);
+    invalidateSearch();
+    endResetModel();
+}
+
+void ArchiveTable::clear() { replaceAll({}); }
+
+bool ArchiveTable::removeRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || row < 0 || count <= 0 || row + count > size())
+        return false;
+    beginRemoveRows({}, row, row + count - 1);
+    rows_.erase(rows_.begin() + row, rows_.begin() + row + count);
+    invalidateSearch();
+    endRemoveRows();
+    return true;
+}
+
+void ArchiveTable::reliabilityChanged()
+{
+    invalidateSearch();
+    if (!rows_.empty())
+        Q_EMIT dataChanged(index(0, F_Reliability), index(size() - 1, F_Reliability), {Qt::DisplayRole, Qt::EditRole});
+}
+
+QString ArchiveTable::displayText(int r, int field) const
+{
+    const ArchiveRow &row = rows_[static_cast<size_t>(r)];
+    const DisplayFormat &fmt = DisplayFormat::system();
+    switch (field) {
+    case F_N: return fmt.integer(row.n);
+    case F_DateTime: return fmt.dateTime(row.dateTime);
+    case F_Reliability: return fmt.number(row.reliability);
+    case F_Class: return row.cls;
+    case F_NumberImp: return fmt.integer(row.numberImp);
+    case F_Object: return row.object;
+    case F_N_Object: return fmt.integer(row.nObject);
+    case F_Material: return row.material;
+    case F_Impacts: return {};
+    case F_MPa: return fmt.number(row.mpa);
+    default: return {};
+    }
+}
+
+QVariant ArchiveTable::value(int r, int field) const
+{
+    const ArchiveRow &row = rows_[static_cast<size_t>(r)];
+    switch (field) {
+    case F_N: return row.n;
+    case F_DateTime: return row.dateTime;
+    case F_Reliability: return row.reliability;
+    case F_Class: return row.cls;
+    case F_NumberImp: return row.numberImp;
+    case F_Object: return row.object;
+    case F_N_Object: return row.nObject;
+    case F_Material: return row.material;
+    case F_Impacts: return row.impacts;
+    case F_MPa: return row.mpa;
+    default: return {};
+    }
+}
+
+namespace {
+template <typename T> int cmp(const T &a, const T &b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+int textCompare(const QString &a, const QString &b)
+{
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c : a.compare(b);
+}
+
+int cmpDouble(double a, double b)
+{
+    // A value that is not a number sorts before every number, and equal to another one.
+    const bool na = std::isnan(a), nb = std::isnan(b);
+    if (na || nb)
+        return na == nb ? 0 : (na ? -1 : 1);
+    return cmp(a, b);
+}
+} // namespace
+
+int ArchiveTable::compare(int a, int b, int field) const
+{
+    const ArchiveRow &x = rows_[static_cast<size_t>(a)];
+    const ArchiveRow &y = rows_[static_cast<size_t>(b)];
+    switch (field) {
+    case F_N: return cmp(x.n, y.n);
+    case F_DateTime: return cmp(x.dateTime.toMSecsSinceEpoch(), y.dateTime.toMSecsSinceEpoch());
+    case F_Reliability: return cmpDouble(x.reliability, y.reliability);
+    case F_Class: return textCompare(x.cls, y.cls);
+    case F_NumberImp: return cmp(x.numberImp, y.numberImp);
+    case F_Object: return textCompare(x.object, y.object);
+    case F_N_Object: return cmp(x.nObject, y.nObject);
+    case F_Material: return textCompare(x.material, y.material);
+    case F_Impacts: return cmp(x.impacts, y.impacts);
+    case F_MPa: return cmpDouble(x.mpa, y.mpa);
+    default: return 0;
+    }
+}
+
+const QString &ArchiveTable::searchText(int r) const
+{
+    if (search_.size() != rows_.size()) {
+        search_.assign(rows_.size(), QString());
+        for (int i = 0; i < size(); ++i) {
+            QString s;
+            for (int f = 0; f < kVisibleFieldCount; ++f) {
+                s += displayText(i, f);
+                s += u'\x1F'; // never typed: a search does not match across two cells
+            }
+            search_[static_cast<size_t>(i)] = s.toLower();
+        }
+    }
+    return search_[static_cast<size_t>(r)];
+}
+
+} // namespace skeram

@@ -1,0 +1,122 @@
+#pragma once
+// The archive table: the program's one store of measurements, one row per measurement.
+// Ten fields in a fixed order; Impacts and MPa stay last because the export and the report
+// walk the fields by position and leave the last two out.
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+namespace skeram {
+
+enum ArchiveField : int {
+    F_N = 0,
+    F_DateTime,
+    F_Reliability,
+    F_Class,
+    F_NumberImp,
+    F_Object,
+    F_N_Object,
+    F_Material,
+    F_Impacts,
+    F_MPa,
+    ArchiveFieldCount
+};
+
+enum class FieldType : quint8 { Integer, DateTime, Float, String, Blob };
+
+struct FieldDef {
+    const char *name;
+    FieldType type;
+    int size; // characters for text fields, declared size for the blob, 0 otherwise
+};
+
+// Number of fields the grid, the export and the report show: all but Impacts and MPa.
+inline constexpr int kVisibleFieldCount = ArchiveFieldCount - 2;
+inline constexpr int kTextFieldSize = 15;
+inline constexpr int kImpactsSize = 300;
+
+const std::array<FieldDef, ArchiveFieldCount> &archiveFields();
+// Position of the field called name, or -1.
+int archiveFieldIndex(const QString &name);
+
+struct ArchiveRow {
+    qint32 n = 0;
+    // Wall-clock time of the instrument. Held as UTC so that no daylight-saving gap or overlap
+    // of the computer's zone can move or merge measurements; shown and stored without a zone.
+    QDateTime dateTime;
+    double reliability = 0.0; // strength in the current display unit, one decimal
+    QString cls;              // strength class text
+    qint32 numberImp = 0;
+    QString object;
+    qint32 nObject = 0;
+    QString material;
+    QByteArray impacts; // the measurement's impact list, 300 bytes as the instrument sent it
+    double mpa = 0.0;   // strength in MPa, one decimal; source of every unit conversion
+};
+
+// A naive date-time from the instrument's fields; invalid when the date does not exist.
+QDateTime makeWallClock(int year, int month, int day, int hour, int minute, int second);
+
+class ArchiveTable : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ArchiveTable(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
+
+    int size() const { return static_cast<int>(rows_.size()); }
+    bool isEmpty() const { return rows_.empty(); }
+    const ArchiveRow &row(int r) const { return rows_[static_cast<size_t>(r)]; }
+    const std::vector<ArchiveRow> &rows() const { return rows_; }
+
+    // Text fields are cut to 15 characters, as the table's field size demands.
+    void appendRow(ArchiveRow row);
+    void appendRows(std::vector<ArchiveRow> rows);
+    void replaceAll(std::vector<ArchiveRow> rows);
+    void clear();
+    // Rewrites Reliability of every row (the unit switch).
+    template <typename F> void rewriteReliability(F &&fromMPa)
+    {
+        for (ArchiveRow &r : rows_)
+            r.reliability = fromMPa(r.mpa);
+        reliabilityChanged();
+    }
+
+    // Column titles; the language switch and the unit switch set them.
+    QString title(int field) const { return titles_[static_cast<size_t>(field)]; }
+    void setTitle(int field, const QString &title);
+
+    // The field's text as the grid shows it (and the export and the report print it).
+    QString displayText(int row, int field) const;
+    // The field's value for sorting and for writers: int, QDateTime, double, QString, QByteArray.
+    QVariant value(int row, int field) const;
+    // Compares two rows by one field the way a title click sorts: numbers as numbers,
+    // dates as dates, texts as texts. Negative, 0 or positive.
+    int compare(int rowA, int rowB, int field) const;
+    // Lower-case text of the visible fields of a row, for the search panel.
+    const QString &searchText(int row) const;
+
+    static QString fitText(const QString &text) { return text.left(kTextFieldSize); }
+
+private:
+    void reliabilityChanged();
+    QString intern(const QString &text);
+    void invalidateSearch() const;
+
+    std::vector<ArchiveRow> rows_;
+    std::array<QString, ArchiveFieldCount> titles_;
+    QSet<QString> pool_; // shares the text of repeated names between rows
+    mutable std::vector<QString> search_;
+};
+
+} // namespace skeram

@@ -1,0 +1,9 @@
+#include "archive/ImpactChart.h"
+
+namespace skeram {
+
+ImpactChart::ImpactChart(QWidget *parent) : QWidget(parent) {}
+
+void ImpactChart::showRow(const QByteArray &, int) {}
+
+} // namespace skeram

@@ -1,0 +1,123 @@
+#include "cli/Cli.h"
+
+#include "BuildInfo.h"
+#include "lang/TextHolders.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <vector>
+
+namespace skeram::cli {
+
+namespace {
+std::vector<Command> &commands()
+{
+    static std::vector<Command> list;
+    return list;
+}
+
+void printUsage(QTextStream &s)
+{
+    s << "Usage: skeram-cli [--usb-library PATH] [--usb-log FILE] [--unit mpa|kgf] [--lang ru|en] COMMAND ...\n"
+      << "       skeram-cli --version | --help\n";
+    if (!commands().empty())
+        s << "\nCommands:\n";
+    for (const Command &c : commands()) {
+        const QStringList lines = QString::fromUtf8(c.usage).split(u'\n');
+        for (const QString &l : lines)
+            s << "  skeram-cli " << l << '\n';
+    }
+    s.flush();
+}
+} // namespace
+
+Registrar::Registrar(const Command &command) { commands().push_back(command); }
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+} // namespace skeram::cli
+
+int main(int argc, char **argv)
+{
+    using namespace skeram::cli;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("skeram-cli"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(skeram::build::kProductVersion));
+
+    QStringList args = QCoreApplication::arguments().mid(1);
+    Context ctx;
+    ctx.usbLibrary = qEnvironmentVariable("SKERA_USB_LIBRARY");
+    while (!args.isEmpty() && args.front().startsWith(QLatin1String("--"))) {
+        const QString opt = args.takeFirst();
+        auto value = [&](QString &into) {
+            if (args.isEmpty()) {
+                err() << "skeram-cli: option " << opt << " needs a value\n";
+                return false;
+            }
+            into = args.takeFirst();
+            return true;
+        };
+        QString v;
+        if (opt == QLatin1String("--version")) {
+            out() << "skeram-cli " << skeram::build::kProductVersion << '\n';
+            return Done;
+        } else if (opt == QLatin1String("--help")) {
+            printUsage(out());
+            return Done;
+        } else if (opt == QLatin1String("--usb-library")) {
+            if (!value(ctx.usbLibrary))
+                return Usage;
+        } else if (opt == QLatin1String("--usb-log")) {
+            if (!value(ctx.usbLog))
+                return Usage;
+        } else if (opt == QLatin1String("--unit")) {
+            if (!value(v))
+                return Usage;
+            if (v == QLatin1String("mpa"))
+                ctx.unit = 0;
+            else if (v == QLatin1String("kgf"))
+                ctx.unit = 1;
+            else {
+                err() << "skeram-cli: --unit takes mpa or kgf, not " << v << '\n';
+                return Usage;
+            }
+        } else if (opt == QLatin1String("--lang")) {
+            if (!value(v))
+                return Usage;
+            if (v == QLatin1String("ru"))
+                ctx.lang = 0;
+            else if (v == QLatin1String("en"))
+                ctx.lang = 1;
+            else {
+                err() << "skeram-cli: --lang takes ru or en, not " << v << '\n';
+                return Usage;
+            }
+        } else {
+            err() << "skeram-cli: unknown option " << opt << '\n';
+            printUsage(err());
+            return Usage;
+        }
+    }
+    if (args.isEmpty()) {
+        printUsage(err());
+        return Usage;
+    }
+    skeram::retranslateAllHolders(ctx.lang);
+    const QString name = args.takeFirst();
+    for (const Command &c : commands())
+        if (name == QLatin1String(c.name))
+            return c.run(ctx, args);
+    err() << "skeram-cli: unknown command " << name << '\n';
+    printUsage(err());
+    return Usage;
+}

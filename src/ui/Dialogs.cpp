@@ -1,0 +1,85 @@
+#include "ui/Dialogs.h"
+
+#include <QFileDialog>
+#include <optional>
+
+namespace skeram::ui {
+
+namespace {
+std::optional<Script> &script()
+{
+    static std::optional<Script> s;
+    return s;
+}
+
+QMessageBox::Icon toQt(Icon icon)
+{
+    switch (icon) {
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Error: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton firstButton(QMessageBox::StandardButtons buttons)
+{
+    for (auto b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+        if (buttons.testFlag(b))
+            return b;
+    return QMessageBox::NoButton;
+}
+} // namespace
+
+void installScript(Script s) { script() = std::move(s); }
+void removeScript() { script().reset(); }
+bool scripted() { return script().has_value(); }
+
+std::vector<ShownMessage> &shownMessages()
+{
+    static std::vector<ShownMessage> list;
+    return list;
+}
+
+QMessageBox::StandardButton message(QWidget *parent, const QString &text, const QString &caption, Icon icon,
+                                    QMessageBox::StandardButtons buttons)
+{
+    const ShownMessage shown{text, caption, icon, buttons};
+    if (script()) {
+        shownMessages().push_back(shown);
+        return script()->answer ? script()->answer(shown) : firstButton(buttons);
+    }
+    QMessageBox box(toQt(icon), caption, text, buttons, parent);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QString openFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter)
+{
+    if (script())
+        return script()->fileName ? script()->fileName(title) : QString();
+    return QFileDialog::getOpenFileName(parent, title, dir, filter);
+}
+
+QString saveFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter,
+                     const QString &defaultSuffix, QString *selectedFilter)
+{
+    if (script())
+        return script()->fileName ? script()->fileName(title) : QString();
+    QFileDialog dialog(parent, title, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The program asks its own overwrite questions where it needs them.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dialog.selectNameFilter(*selectedFilter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().front();
+}
+
+} // namespace skeram::ui
