@@ -39,12 +39,24 @@ QString unquote(QString value)
     return value;
 }
 
+// Only the digits themselves: toUInt would also let a sign or blanks through ("$ 1F", "0x+1").
+bool isHexDigits(const QString &digits)
+{
+    for (const QChar c : digits) {
+        const char16_t d = c.unicode();
+        if (!((d >= u'0' && d <= u'9') || (d >= u'a' && d <= u'f') || (d >= u'A' && d <= u'F')))
+            return false;
+    }
+    return true;
+}
+
 bool isReadOnlyFile(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
         return false;
-    const auto writeBits = QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther;
+    // Only the mode bits: WriteUser comes from access(), which a privileged user always passes.
+    const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     return (info.permissions() & writeBits) == 0;
 }
 
@@ -132,12 +144,12 @@ bool IniFile::parseInteger(const QString &text, int &out)
     qlonglong v = 0;
     if (text.startsWith(u'$')) {
         const QString digits = text.mid(1);
-        if (digits.isEmpty() || digits.size() > 8)
+        if (digits.isEmpty() || digits.size() > 8 || !isHexDigits(digits))
             return false;
         v = static_cast<qint32>(digits.toUInt(&ok, 16));
     } else if (text.size() > 2 && (text.startsWith(QLatin1String("0x")) || text.startsWith(QLatin1String("0X")))) {
         const QString digits = text.mid(2);
-        if (digits.size() > 8)
+        if (digits.size() > 8 || !isHexDigits(digits))
             return false;
         v = static_cast<qint32>(digits.toUInt(&ok, 16));
     } else {
