@@ -1,7 +1,106 @@
 #include "device/ProgressDownload.h"
 
+#include "archive/RecordDecode.h"
+#include "device/DeviceOperations.h"
+#include "device/OperationData.h"
+#include "device/UsbThread.h"
+#include "lang/TextHolders.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+
 namespace skeram {
 
-TForm2::TForm2(QWidget *parent) : QDialog(parent) { setObjectName(QStringLiteral("Form2")); }
+TForm2::TForm2(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form2"));
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setMinimumSize(301, 15);
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setMinimumWidth(Label1->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+
+    // Sizes are minimums in device-independent pixels: the window grows with the font and the
+    // screen's scale instead of clipping its texts.
+    auto *bar = new QHBoxLayout;
+    bar->setSpacing(4);
+    bar->addWidget(ProgressBar, 1);
+    bar->addWidget(Label1);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 6, 6, 6);
+    column->setSpacing(4);
+    column->addLayout(bar);
+    column->addWidget(Label2);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    QFont f = font();
+    f.setFamily(QStringLiteral("Tahoma"));
+    setFont(f);
+
+    FormCreate();
+}
+
+void TForm2::FormCreate()
+{
+    setWindowTitle(MesPrDownload().Handle);
+    // A fixed dialog with the title bar's close button; placed over the main window (its parent).
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    Label1->setText(QStringLiteral("0%"));
+    Label2->clear();
+    ProgressBar->setRange(0, 100);
+}
+
+void TForm2::handOff(TUSBThread &worker)
+{
+    OperationData &op = operationData();
+    if (worker.progress > 100)
+        worker.progress = 100;
+    ProgressBar->setValue(worker.progress);
+    Label1->setText(QString::number(worker.progress) + u'%');
+
+    const ErrorStatus status = errorStatus(op.errorCode, true);
+    if (status.change)
+        Label2->setText(status.text);
+    if (status.ends)
+        return;
+
+    const TMesPrDownload &t = MesPrDownload();
+    switch (op.state) {
+    case StConnecting: setWindowTitle(t.Connection); break;
+    case StVersion: setWindowTitle(t.RdVersion); break;
+    case StParameters: setWindowTitle(t.RdFAT); break;
+    case StRecords:
+        setWindowTitle(t.RdData);
+        Label2->setText(t.ArhRd);
+        break;
+    case StClosing: {
+        Label2->setText(t.Ready);
+        // Only records that were all received are turned into rows.
+        const uint32_t held = static_cast<uint32_t>(op.records.size() / proto::kRecordSize);
+        if (auto *table = qobject_cast<ArchiveTable *>(worker.table()); table && held >= op.recordCount)
+            FillRows(*table, op.records.data(), op.recordCount, unit_);
+        if (worker.window())
+            closeWindow();
+        break;
+    }
+    default: break;
+    }
+}
+
+void TForm2::closeWindow() { accept(); }
+
+void TForm2::done(int result)
+{
+    // Closed by the operator (title bar or Escape) while the download still runs: stop it.
+    if (result == QDialog::Rejected)
+        DeviceOperations::instance().abort(this);
+    QDialog::done(result);
+}
 
 } // namespace skeram

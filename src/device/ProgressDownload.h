@@ -1,14 +1,44 @@
 #pragma once
-// Placeholder until this window is built.
+// TForm2: the progress window of the archive download, and its part of the hand-off. It shows
+// the step in its caption, the percentage in the bar and Label1, the status in Label2, and at
+// the end moves the records into the archive table and closes. Closing it by hand stops the
+// download.
+
+#include "archive/Units.h"
+#include "device/HandOff.h"
 
 #include <QDialog>
 
+class QLabel;
+class QProgressBar;
+
 namespace skeram {
 
-class TForm2 : public QDialog {
+class TForm2 : public QDialog, public HandOffTarget {
     Q_OBJECT
 public:
     explicit TForm2(QWidget *parent = nullptr);
+
+    QProgressBar *ProgressBar = nullptr;
+    QLabel *Label1 = nullptr; // the progress in percent
+    QLabel *Label2 = nullptr; // the status
+
+    // Caption, placement, border, the two labels and the bar's range; run by the constructor,
+    // so create the window after the first retranslation.
+    void FormCreate();
+
+    // The unit of the strengths the next download writes into the table (the main window's
+    // Dimension option).
+    void setUnit(Unit unit) { unit_ = unit; }
+    Unit unit() const { return unit_; }
+
+    void handOff(TUSBThread &worker) override;
+    void closeWindow() override;
+
+    void done(int result) override;
+
+private:
+    Unit unit_ = Unit::MPa;
 };
 
 } // namespace skeram

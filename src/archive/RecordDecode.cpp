@@ -1,0 +1,160 @@
+#include "archive/RecordDecode.h"
+
+#include "archive/RecordLayout.h"
+#include "lang/Cp1251.h"
+
+#include <QSet>
+#include <bit>
+#include <cstring>
+
+namespace skeram {
+
+namespace {
+
+uint16_t u16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t u32(const uint8_t *p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+struct ClassStep {
+    double threshold; // kgf/cm²
+    const char *text;
+};
+
+constexpr ClassStep kScale1[] = {
+    {982.26, "B 75"}, {916.78, "B 70"}, {851.3, "B 65"},   {785.81, "B 60"}, {720.32, "B 55"}, {654.84, "B 50"},
+    {589.35, "B 45"}, {523.87, "B 40"}, {458.39, "B 35"},  {392.9, "B 30"},  {360.18, "B 27.5"}, {327.42, "B 25"},
+    {294.68, "B 22.5"}, {261.93, "B 20"}, {196.45, "B 15"}, {163.71, "B 12.5"}, {130.97, "B 10"}, {98.23, "B 7.5"},
+    {65.48, "B 5"},   {45.84, "B 3.5"}, {32.74, "B 2.5"},
+};
+
+constexpr ClassStep kScaleOther[] = {
+    {217.02, "B 15"}, {180.85, "B 12.5"}, {144.68, "B 10"}, {108.51, "B 7.5"}, {72.34, "B 5"},
+    {50.64, "B 3.5"}, {36.17, "B 2.5"},   {28.94, "B 2"},   {21.7, "B 1.5"},   {14.47, "B 1"},
+};
+
+constexpr double kMPaToKgf = 10.197162129779283;
+constexpr size_t kRecordSize = rec::kCrc + 2; // 372 bytes, checksum last
+
+template <size_t N> QString walk(const ClassStep (&table)[N], double v)
+{
+    for (const ClassStep &s : table)
+        if (v >= s.threshold) // false for NaN: no threshold is reached
+            return QString::fromLatin1(s.text);
+    return QStringLiteral("???");
+}
+
+} // namespace
+
+uint32_t CountRecords(const uint8_t *paramBlock)
+{
+    uint32_t count = 0;
+    for (size_t j = 0; j < rec::kRecordMapWords; ++j)
+        count += static_cast<uint32_t>(std::popcount(u32(paramBlock + rec::kRecordMapOffset + 4 * j)));
+    return count;
+}
+
+int CheckRecordDate(const uint8_t *date)
+{
+    if (date[rec::kSecond] > 59)
+        return 1;
+    if (date[rec::kMinute] > 59)
+        return 2;
+    if (date[rec::kHour] > 23)
+        return 3;
+    if (date[rec::kDay] == 0 || date[rec::kDay] > 31)
+        return 4;
+    if (date[rec::kMonth] == 0 || date[rec::kMonth] > 12)
+        return 5;
+    if (date[rec::kYear] > 99)
+        return 6;
+    return 0;
+}
+
+QDateTime RecordDateTime(const uint8_t *record)
+{
+    return makeWallClock(2000 + record[rec::kYear], record[rec::kMonth], record[rec::kDay], record[rec::kHour],
+                         record[rec::kMinute], record[rec::kSecond]);
+}
+
+bool RecordDateIsPossible(const uint8_t *record)
+{
+    // Day 31 of a 30-day month passes the byte test but is no date: treated as failing it.
+    return CheckRecordDate(record) == 0 && RecordDateTime(record).isValid();
+}
+
+float RecordStrength(const uint8_t *record) { return std::bit_cast<float>(u32(record + rec::kStrength)); }
+
+QString StrengthClass(double mpa, uint8_t scale)
+{
+    const double v = mpa * kMPaToKgf;
+    if (scale == 1)
+        return walk(kScale1, v);
+    if (scale == 2)
+        return QStringLiteral("???");
+    return walk(kScaleOther, v);
+}
+
+QString RecordName(const uint8_t *record, size_t at)
+{
+    const size_t field = at == rec::kObjectName ? rec::kObjectNameField : rec::kMaterialNameField;
+    const int n = static_cast<int8_t>(record[at]);
+    if (n < 1)
+        return {};
+    const size_t limit = std::min(static_cast<size_t>(n), field - 1);
+    const char *chars = reinterpret_cast<const char *>(record + at + 1);
+    const size_t len = strnlen(chars, limit);
+    return cp1251::decode(chars, static_cast<qsizetype>(len));
+}
+
+ArchiveRow RecordToRow(const uint8_t *record, Unit unit)
+{
+    const double strength = RecordStrength(record); // widened, not rounded, for the class and the unit
+    ArchiveRow row;
+    row.n = static_cast<qint32>(u16(record + rec::kNumber)) + 1;
+    row.dateTime = RecordDateTime(record);
+    row.reliability = reliabilityFor(strength, unit);
+    row.cls = StrengthClass(strength, record[rec::kClassScale]);
+    row.numberImp = u16(record + rec::kImpactCount);
+    row.object = RecordName(record, rec::kObjectName);
+    row.nObject = u16(record + rec::kObjectNumber);
+    row.material = RecordName(record, rec::kMaterialName);
+    row.impacts = QByteArray(reinterpret_cast<const char *>(record + rec::kImpacts), rec::kImpactsSize);
+    row.mpa = roundOneDecimal(strength);
+    return row;
+}
+
+std::vector<ArchiveRow> RowsToAppend(const ArchiveTable &table, const uint8_t *records, uint32_t count, Unit unit)
+{
+    std::vector<ArchiveRow> rows;
+    rows.reserve(count);
+    const bool checkDuplicates = !table.isEmpty();
+    QSet<qint64> held;
+    if (checkDuplicates)
+        for (const ArchiveRow &r : table.rows())
+            if (r.dateTime.isValid())
+                held.insert(r.dateTime.toMSecsSinceEpoch());
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t *record = records + size_t(i) * kRecordSize;
+        if (checkDuplicates) {
+            // Records of this download take part too: of equal date-times only the first goes in.
+            const QDateTime when = RecordDateTime(record);
+            if (when.isValid()) {
+                const qint64 key = when.toMSecsSinceEpoch();
+                if (held.contains(key))
+                    continue;
+                held.insert(key);
+            }
+        }
+        rows.push_back(RecordToRow(record, unit));
+    }
+    return rows;
+}
+
+void FillRows(ArchiveTable &table, const uint8_t *records, uint32_t count, Unit unit)
+{
+    table.appendRows(RowsToAppend(table, records, count, unit));
+}
+
+} // namespace skeram

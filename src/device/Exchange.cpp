@@ -1,0 +1,71 @@
+#include "device/Exchange.h"
+
+#include <algorithm>
+
+namespace skeram {
+
+RequestBytes buildRequest(uint8_t code, uint16_t index)
+{
+    RequestBytes r;
+    r.bytes[0] = code;
+    r.bytes[1] = static_cast<uint8_t>(255 - code);
+    r.size = static_cast<int32_t>(proto::requestLength(code));
+    if (r.size == 4)
+        proto::writeU16(r.bytes.data() + 2, index);
+    return r;
+}
+
+bool SendRequest(Transport &t, uint8_t code, uint16_t index)
+{
+    const RequestBytes r = buildRequest(code, index);
+    return t.BulkWrite(r.bytes.data(), r.size) >= 0;
+}
+
+bool ReceiveLengthWord(Transport &t, uint8_t *dest, uint32_t *length)
+{
+    if (t.BulkRead(dest, static_cast<int32_t>(proto::kLengthWordSize)) < 0)
+        return false;
+    *length = proto::readU32(dest);
+    return true;
+}
+
+bool ReceiveData(Transport &t, uint8_t *dest, uint32_t length, uint32_t limit)
+{
+    // Surplus bytes of a longer reply are never read.
+    return t.BulkRead(dest, static_cast<int32_t>(std::min(length, limit))) >= 0;
+}
+
+bool ReceiveReply(Transport &t, uint8_t *dest, uint32_t limit)
+{
+    uint32_t length = 0;
+    return ReceiveLengthWord(t, dest, &length) && ReceiveData(t, dest, length, limit);
+}
+
+bool SendLengthWord(Transport &t, uint32_t length)
+{
+    uint8_t word[proto::kLengthWordSize];
+    proto::writeU32(word, length);
+    return t.BulkWrite(word, static_cast<int32_t>(sizeof word)) >= 0;
+}
+
+bool SendBlock(Transport &t, const uint8_t *block, uint32_t size)
+{
+    return SendLengthWord(t, size) && t.BulkWrite(block, static_cast<int32_t>(size)) >= 0;
+}
+
+std::array<uint8_t, proto::kClockPayloadSize> ClockPayload(const QDateTime &local)
+{
+    const QDate d = local.date();
+    const QTime tm = local.time();
+    std::array<uint8_t, proto::kClockPayloadSize> p{};
+    p[clock::kSecond] = static_cast<uint8_t>(tm.second());
+    p[clock::kMinute] = static_cast<uint8_t>(tm.minute());
+    p[clock::kHour] = static_cast<uint8_t>(tm.hour());
+    p[clock::kDay] = static_cast<uint8_t>(d.day());
+    p[clock::kMonth] = static_cast<uint8_t>(d.month());
+    // The low 8 bits of the year plus 48: 2000 -> 0, exact up to 2255.
+    p[clock::kYear] = static_cast<uint8_t>((d.year() & 0xFF) + 48);
+    return p;
+}
+
+} // namespace skeram

@@ -1,0 +1,49 @@
+#pragma once
+// The shape of every exchange with the instrument: a short request, then either a reply (a
+// length word and the data) or data of our own (a length word and a block), or, for the
+// clock, a bare 6-byte payload. A failed transfer ends the exchange; nothing is retried here.
+
+#include "device/Protocol.h"
+#include "device/Transport.h"
+
+#include <QDateTime>
+#include <array>
+#include <cstdint>
+
+namespace skeram {
+
+// The request bytes: code, 255 - code, and for list items the index, low byte first.
+struct RequestBytes {
+    std::array<uint8_t, 4> bytes{};
+    int32_t size = 0;
+};
+RequestBytes buildRequest(uint8_t code, uint16_t index = 0);
+
+// One bulk write of the request.
+bool SendRequest(Transport &t, uint8_t code, uint16_t index = 0);
+
+// The length word alone: 4 bytes read into dest[0..3], *length gets their value.
+bool ReceiveLengthWord(Transport &t, uint8_t *dest, uint32_t *length);
+// min(length, limit) bytes read into dest from its first byte.
+bool ReceiveData(Transport &t, uint8_t *dest, uint32_t length, uint32_t limit);
+// The length word, then at most limit bytes over it. Bytes past what arrived keep their old
+// contents; the block check that follows sees them as they are. dest holds at least limit
+// bytes and at least 4.
+bool ReceiveReply(Transport &t, uint8_t *dest, uint32_t limit);
+
+bool SendLengthWord(Transport &t, uint32_t length);
+// The length word, then the block, in two bulk writes.
+bool SendBlock(Transport &t, const uint8_t *block, uint32_t size);
+
+// The clock payload: second, minute, hour, day, month, year - 2000, plain unsigned bytes.
+namespace clock {
+inline constexpr size_t kSecond = 0;
+inline constexpr size_t kMinute = 1;
+inline constexpr size_t kHour = 2;
+inline constexpr size_t kDay = 3;
+inline constexpr size_t kMonth = 4;
+inline constexpr size_t kYear = 5;
+} // namespace clock
+std::array<uint8_t, proto::kClockPayloadSize> ClockPayload(const QDateTime &local);
+
+} // namespace skeram

@@ -1,0 +1,63 @@
+#include "device/HandOff.h"
+
+#include "device/OperationData.h"
+#include "device/UsbThread.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <cstdio>
+
+namespace skeram {
+
+void HandOffCommon(TUSBThread &worker)
+{
+    HandOffTarget *window = worker.window();
+    if (!window)
+        return;
+    OperationData &op = operationData();
+    if (op.abortFlag) {
+        op.abortFlag = 0;
+        window->closeWindow();
+        return;
+    }
+    if (op.kind <= KindScreen)
+        window->handOff(worker);
+}
+
+namespace {
+class StderrMessages : public MessageService {
+public:
+    void show(const WorkerMessage &m) override
+    {
+        const QByteArray line = (m.caption + QStringLiteral(": ") + m.text + u'\n').toUtf8();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+    }
+};
+
+MessageService *&installed()
+{
+    static MessageService *service = nullptr;
+    return service;
+}
+} // namespace
+
+void setMessageService(MessageService *service) { installed() = service; }
+
+MessageService &messageService()
+{
+    static StderrMessages fallback;
+    return installed() ? *installed() : fallback;
+}
+
+void runOnUiThread(const std::function<void()> &fn)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+}
+
+} // namespace skeram

@@ -1,0 +1,55 @@
+#pragma once
+// How the worker meets the user interface. After every step the worker runs the hand-off on
+// the user-interface thread and waits for it; the window of the operation supplies its part
+// through HandOffTarget. Messages the worker raises are shown the same way, through the
+// program-wide MessageService, while the worker waits for them to be dismissed.
+
+#include <QString>
+#include <functional>
+
+namespace skeram {
+
+class TUSBThread;
+
+// A window that shows a device operation. Both calls run on the user-interface thread while
+// the worker waits, so the window may read and write the shared operation data freely.
+class HandOffTarget {
+public:
+    virtual ~HandOffTarget() = default;
+    // This window's part of the hand-off for its operation kinds (0 progress window, 1 and 3
+    // object names, 2 and 4 materials, 5 screen capture). Reads worker.progress and the shared
+    // state, kind and error code; may store a corrected progress back.
+    virtual void handOff(TUSBThread &worker) = 0;
+    // Closes the window: the worker gave up (unsound parameter block). Must not block.
+    virtual void closeWindow() = 0;
+};
+
+// The common part: no window, nothing; abort flag set, clear it and close the window;
+// otherwise the window's own part for kinds 0 to 5.
+void HandOffCommon(TUSBThread &worker);
+
+enum class MessageIcon { Information, Warning, Error };
+
+struct WorkerMessage {
+    QString text;
+    QString caption;
+    MessageIcon icon = MessageIcon::Warning;
+    bool ownerless = false; // the clock's box belongs to no window
+};
+
+class MessageService {
+public:
+    virtual ~MessageService() = default;
+    // Shows the message and returns when it has been dismissed; runs on the user-interface thread.
+    virtual void show(const WorkerMessage &message) = 0;
+};
+
+// Program-wide; nullptr restores the default, which writes a line on stderr.
+void setMessageService(MessageService *service);
+MessageService &messageService();
+
+// Runs fn on the thread of the application object and waits for it to return; runs it at once
+// when called on that thread (or before the application object exists).
+void runOnUiThread(const std::function<void()> &fn);
+
+} // namespace skeram

@@ -1,0 +1,30 @@
+#include "device/OperationData.h"
+
+#include "lang/TextHolders.h"
+
+namespace skeram {
+
+OperationData &operationData()
+{
+    static OperationData data;
+    return data;
+}
+
+ErrorStatus errorStatus(uint8_t errorCode, bool withDateText)
+{
+    const TMesPrDownload &t = MesPrDownload();
+    switch (errorCode) {
+    case ErrNone: return {true, QString(), false};
+    case ErrNoDevice: return {true, t.PowerCheck, true};
+    case ErrTransfer: return {true, t.ErrLink, true};
+    case ErrNoRecords: return {true, t.NoData, true};
+    case ErrDate:
+        if (withDateText)
+            return {true, t.DateTimeError, true};
+        break;
+    default: break;
+    }
+    return {};
+}
+
+} // namespace skeram

@@ -1,0 +1,436 @@
+#include "device/UsbThread.h"
+
+#include "archive/RecordDecode.h"
+#include "device/Exchange.h"
+#include "device/HandOff.h"
+#include "device/Transport.h"
+#include "lang/TextHolders.h"
+
+#include <QDateTime>
+#include <new>
+
+namespace skeram {
+
+using namespace proto;
+
+namespace {
+enum Msg { MsgErrCRC, MsgDateTime, MsgAlloc, MsgErrorValue, MsgClockSet };
+}
+
+TUSBThread::TUSBThread(UsbLink &link, QObject *parent) : QThread(parent), link_(link)
+{
+    allocateRecords = [](std::vector<uint8_t> &buffer, size_t bytes) {
+        try {
+            buffer.assign(bytes, 0);
+            return true;
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+    };
+}
+
+TUSBThread::~TUSBThread()
+{
+    // The owner lets a worker end (DeviceOperations spins the event loop meanwhile) before it
+    // deletes it; this only keeps a careless owner from destroying a running thread.
+    requestAbort();
+    wait();
+}
+
+void TUSBThread::Attach(HandOffTarget *window, QObject *table, void *extra)
+{
+    window_ = window;
+    table_ = table;
+    extra_ = extra;
+}
+
+void TUSBThread::run()
+{
+    OperationData &op = operationData();
+    while (!terminate_) {
+        if (abortRequested()) {
+            op.state = StClosing;
+            finish();
+            break;
+        }
+        handOff();
+        if (abortRequested())
+            continue;
+        switch (op.state) {
+        case StConnecting: stepConnecting(); break;
+        case StVersion: stepVersion(); break;
+        case StParameters: stepParameters(); break;
+        case StRecords: stepRecords(); break;
+        case StReadMaterials: stepReadMaterials(); break;
+        case StWriteMaterials: stepWriteMaterials(); break;
+        case StReadObjects: stepReadObjects(); break;
+        case StWriteObjects: stepWriteObjects(); break;
+        case StScreen: stepScreen(); break;
+        case StClock: stepClock(); break;
+        case StClosing: finish(); break;
+        default: op.state = StClosing; break;
+        }
+    }
+}
+
+void TUSBThread::handOff()
+{
+    if (abortRequested())
+        return;
+    runOnUiThread([this] { HandOffCommon(*this); });
+}
+
+void TUSBThread::message(int which)
+{
+    if (abortRequested())
+        return;
+    // Texts are read on the user-interface thread, which owns the holders.
+    runOnUiThread([which] {
+        const TMesPrDownload &t = MesPrDownload();
+        WorkerMessage m;
+        switch (which) {
+        case MsgErrCRC: m = {t.ErrCRC, t.Warning, MessageIcon::Error, false}; break;
+        case MsgDateTime: m = {t.DateTimeError, t.Warning, MessageIcon::Error, false}; break;
+        case MsgAlloc: m = {t.AllocError, t.Warning, MessageIcon::Error, false}; break;
+        case MsgErrorValue: m = {t.ErrorValue, t.Warning, MessageIcon::Information, false}; break;
+        case MsgClockSet: m = {Mes().TimeIsSuccessful, Mes().Warning, MessageIcon::Information, true}; break;
+        default: return;
+        }
+        messageService().show(m);
+    });
+}
+
+void TUSBThread::setIdlePriority(bool idle)
+{
+#ifdef Q_OS_WIN
+    setPriority(idle ? QThread::IdlePriority : QThread::NormalPriority);
+#else
+    // Linux's idle policy cannot be left again by an unprivileged thread, and the download turns
+    // back to normal priority after connecting: stay within the normal policy.
+    setPriority(idle ? QThread::LowestPriority : QThread::NormalPriority);
+#endif
+}
+
+void TUSBThread::finish()
+{
+    OperationData &op = operationData();
+    link_.CloseDevice();
+    op.records.clear();
+    op.records.shrink_to_fit();
+    setIdlePriority(true);
+    terminate_ = true;
+}
+
+void TUSBThread::stepConnecting()
+{
+    OperationData &op = operationData();
+    setIdlePriority(true);
+    if (op.abortFlag) {
+        op.state = StClosing;
+        return;
+    }
+    if (link_.LoadLib() != 0) {
+        op.errorCode = ErrLibrary;
+        // Without this pause a missing library would keep a core busy and flood the hand-offs.
+        msleep(kPauseConnectMs);
+        return;
+    }
+    op.errorCode = ErrNone;
+    msleep(kPauseConnectMs);
+    if (link_.OpenDevice() != 0) {
+        op.errorCode = ErrNoDevice;
+        return;
+    }
+    op.errorCode = ErrNone;
+    msleep(kPauseConnectMs);
+    switch (op.kind) {
+    case KindDownload: op.state = StVersion; break;
+    case KindReadObjects: op.state = StReadObjects; break;
+    case KindReadMaterials: op.state = StReadMaterials; break;
+    case KindWriteObjects: op.state = StWriteObjects; break;
+    case KindScreen: op.state = StScreen; break;
+    case KindClock: op.state = StClock; break;
+    case KindWriteMaterials:
+        if (op.materialsRangeFlag != 0) {
+            message(MsgErrorValue);
+            op.state = StClosing;
+        } else {
+            op.state = StWriteMaterials;
+        }
+        break;
+    default: op.state = StClosing; break;
+    }
+}
+
+void TUSBThread::stepVersion()
+{
+    OperationData &op = operationData();
+    setIdlePriority(false);
+    if (!SendRequest(link_, ReqVersion)) {
+        op.errorCode = ErrTransfer;
+        return;
+    }
+    op.errorCode = ErrNone;
+    msleep(kPauseVersionMs);
+    if (!ReceiveReply(link_, version_, kVersionLimit)) {
+        op.errorCode = ErrTransfer;
+        return;
+    }
+    op.errorCode = ErrNone; // the version text itself is not used
+    if (op.abortFlag) {
+        op.state = StClosing;
+        return;
+    }
+    op.state = StParameters;
+    progress = 10;
+    handOff();
+}
+
+void TUSBThread::stepParameters()
+{
+    OperationData &op = operationData();
+    if (!SendRequest(link_, ReqParameters)) {
+        op.errorCode = ErrTransfer;
+        return;
+    }
+    op.errorCode = ErrNone;
+    msleep(kPauseReadMs);
+    if (!ReceiveReply(link_, op.paramBlock.data(), kParamBlockSize)) {
+        op.errorCode = ErrTransfer;
+        return;
+    }
+    op.errorCode = ErrNone;
+    if (!BlockIsSound(op.paramBlock.data(), kParamBlockSize)) {
+        message(MsgErrCRC);
+        op.abortFlag = 1;
+    }
+    if (op.abortFlag) {
+        op.state = StClosing;
+        return;
+    }
+    op.recordCount = CountRecords(op.paramBlock.data());
+    if (op.recordCount == 0) {
+        op.errorCode = ErrNoRecords;
+        op.state = StClosing;
+        return;
+    }
+    op.state = StRecords;
+    progress = 20;
+    handOff();
+}
+
+void TUSBThread::stepRecords()
+{
+    OperationData &op = operationData();
+    op.records.clear();
+    if (!allocateRecords(op.records, size_t(op.recordCount) * kRecordSize)) {
+        // The download ends like one with an unsound parameter block: the window closes and
+        // nothing reaches the table; the program goes on.
+        op.records.clear();
+        message(MsgAlloc);
+        op.abortFlag = 1;
+        op.state = StClosing;
+        return;
+    }
+    for (uint32_t i = 0; i < op.recordCount && !abortRequested(); ++i) {
+        if (!SendRequest(link_, ReqRecord, static_cast<uint16_t>(i))) {
+            op.errorCode = ErrTransfer;
+            break;
+        }
+        op.errorCode = ErrNone;
+        msleep(kPauseReadMs);
+        uint8_t *slot = op.record(i);
+        if (!ReceiveReply(link_, slot, kRecordSize)) {
+            op.errorCode = ErrTransfer;
+            break;
+        }
+        op.errorCode = ErrNone;
+        if (!BlockIsSound(slot, kRecordSize)) {
+            message(MsgErrCRC);
+            op.errorCode = ErrTransfer;
+            break;
+        }
+        if (!RecordDateIsPossible(slot)) {
+            message(MsgDateTime);
+            op.errorCode = ErrDate;
+            break;
+        }
+        progress = static_cast<int32_t>((i + 1) * 80 / op.recordCount + 20);
+        handOff();
+        if (op.abortFlag)
+            break;
+    }
+    op.state = StClosing;
+}
+
+void TUSBThread::stepReadMaterials()
+{
+    OperationData &op = operationData();
+    for (uint32_t i = 0; i < kMaterialCount && !abortRequested(); ++i) {
+        if (!SendRequest(link_, ReqMaterialRead, static_cast<uint16_t>(i))) {
+            op.errorCode = ErrTransfer;
+            break;
+        }
+        op.errorCode = ErrNone;
+        msleep(kPauseReadMs);
+        uint8_t *entry = op.materialEntry(i);
+        if (!ReceiveReply(link_, entry, kMaterialEntrySize)) {
+            op.errorCode = ErrTransfer;
+            break;
+        }
+        op.errorCode = ErrNone;
+        if (!BlockIsSound(entry, kMaterialEntrySize)) {
+            message(MsgErrCRC);
+            op.errorCode = ErrTransfer;
+            break;
+        }
+        progress = static_cast<int32_t>((i + 1) * 100 / kMaterialCount);
+        handOff();
+        if (op.abortFlag)
+            break;
+    }
+    op.state = StClosing;
+}
+
+void TUSBThread::stepWriteMaterials()
+{
+    OperationData &op = operationData();
+    // A failed entry does not stop the others; the next good request clears the error code.
+    for (uint32_t i = 0; i < kMaterialCount && !abortRequested(); ++i) {
+        if (!SendRequest(link_, ReqMaterialWrite, static_cast<uint16_t>(i))) {
+            op.errorCode = ErrTransfer;
+            continue;
+        }
+        op.errorCode = ErrNone;
+        if (!SendBlock(link_, op.materialEntry(i), kMaterialEntrySize)) {
+            op.errorCode = ErrTransfer;
+            continue;
+        }
+        op.errorCode = ErrNone;
+        progress = static_cast<int32_t>((i + 1) * 100 / kMaterialCount);
+        handOff();
+        if (op.abortFlag)
+            break;
+    }
+    op.state = StClosing;
+}
+
+void TUSBThread::stepReadObjects()
+{
+    OperationData &op = operationData();
+    if (!SendRequest(link_, ReqObjectsRead)) {
+        op.errorCode = ErrTransfer;
+        return;
+    }
+    op.errorCode = ErrNone;
+    progress = 30;
+    handOff();
+    if (abortRequested())
+        return;
+    uint32_t length = 0;
+    if (!ReceiveLengthWord(link_, op.objects.data(), &length)) {
+        op.errorCode = ErrTransfer;
+        return;
+    }
+    op.errorCode = ErrNone;
+    progress = 60;
+    handOff();
+    if (abortRequested())
+        return;
+    if (!ReceiveData(link_, op.objects.data(), length, kObjectsBlockSize)) {
+        op.errorCode = ErrTransfer;
+        return;
+    }
+    op.errorCode = ErrNone;
+    progress = 80;
+    handOff();
+    if (abortRequested())
+        return;
+    for (size_t e = 0; e < kObjectCount; ++e)
+        if (!BlockIsSound(op.objectEntry(e), kObjectEntrySize))
+            message(MsgErrCRC);
+    progress = 100;
+    handOff();
+    op.state = StClosing;
+}
+
+void TUSBThread::stepWriteObjects()
+{
+    OperationData &op = operationData();
+    // A retry starts again from the request, so the instrument may see it more than once.
+    if (!SendRequest(link_, ReqObjectsWrite)) {
+        op.errorCode = ErrTransfer;
+        return;
+    }
+    op.errorCode = ErrNone;
+    progress = 30;
+    handOff(); // the objects window builds the objects block here
+    if (abortRequested())
+        return;
+    if (!SendLengthWord(link_, kObjectsBlockSize)) {
+        op.errorCode = ErrTransfer;
+        return;
+    }
+    progress = 60;
+    handOff();
+    if (abortRequested())
+        return;
+    if (link_.BulkWrite(op.objects.data(), static_cast<int32_t>(kObjectsBlockSize)) < 0) {
+        op.errorCode = ErrTransfer;
+        return;
+    }
+    op.errorCode = ErrNone;
+    progress = 100;
+    handOff();
+    op.state = StClosing;
+}
+
+void TUSBThread::stepScreen()
+{
+    OperationData &op = operationData();
+    for (uint32_t i = 0; i < kScreenBlockCount && !abortRequested(); ++i) {
+        if (!SendRequest(link_, ReqScreen, static_cast<uint16_t>(i))) {
+            op.errorCode = ErrTransfer;
+            break;
+        }
+        op.errorCode = ErrNone;
+        msleep(kPauseReadMs);
+        if (!ReceiveReply(link_, op.screen.data(), kScreenBlockSize)) {
+            op.errorCode = ErrTransfer;
+            break;
+        }
+        op.errorCode = ErrNone;
+        if (!BlockIsSound(op.screen.data(), kScreenBlockSize)) {
+            message(MsgErrCRC);
+            op.errorCode = ErrTransfer;
+            break;
+        }
+        progress = static_cast<int32_t>((i + 1) * 100 / kScreenBlockCount);
+        handOff(); // the screen window copies the block's pixels here
+        if (op.abortFlag)
+            break;
+    }
+    op.state = StClosing;
+}
+
+void TUSBThread::stepClock()
+{
+    OperationData &op = operationData();
+    const auto payload = ClockPayload(QDateTime::currentDateTime());
+    if (!SendRequest(link_, ReqClock)) {
+        op.errorCode = ErrTransfer;
+        return;
+    }
+    op.errorCode = ErrNone;
+    msleep(kPauseClockMs);
+    if (link_.BulkWrite(payload.data(), static_cast<int32_t>(payload.size())) < 0) {
+        op.errorCode = ErrTransfer;
+        return;
+    }
+    op.errorCode = ErrNone;
+    handOff();
+    message(MsgClockSet);
+    finish(); // the clock never passes through closing
+}
+
+} // namespace skeram

@@ -1,0 +1,75 @@
+#pragma once
+// TUSBThread: one device operation, run as a state machine on a worker thread. After every
+// step it hands off to the user-interface thread (HandOff.h) and waits there; failures are
+// recorded as error codes in the shared operation data, some also announced by a message.
+// An abort request (the operation's window closed, the program ending) is honoured at every
+// step, polling and retries included: the worker closes the device and ends, with no further
+// hand-off or message.
+
+#include "device/OperationData.h"
+
+#include <QThread>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QObject;
+
+namespace skeram {
+
+class HandOffTarget;
+class UsbLink;
+
+class TUSBThread : public QThread {
+    Q_OBJECT
+public:
+    explicit TUSBThread(UsbLink &link, QObject *parent = nullptr);
+    ~TUSBThread() override;
+
+    // Stores the window, the table and the extra pointer (kind 5: the pixel buffer).
+    void Attach(HandOffTarget *window, QObject *table, void *extra);
+    HandOffTarget *window() const { return window_; }
+    QObject *table() const { return table_; }
+    void *extraPointer() const { return extra_; }
+
+    // Percent done; read by the hand-off, which may store a corrected value back.
+    int32_t progress = 0;
+
+    // Thread-safe; the worker closes the device and ends at its next check.
+    void requestAbort() { abort_.store(true); }
+    bool abortRequested() const { return abort_.load(); }
+
+    // Allocates the record buffer; false when it cannot. Replaceable so a failure can be shown.
+    std::function<bool(std::vector<uint8_t> &buffer, size_t bytes)> allocateRecords;
+
+protected:
+    void run() override; // the main loop (Execute)
+
+private:
+    void handOff();
+    void message(int which);
+    void setIdlePriority(bool idle);
+    void finish(); // the end of every operation: device closed, buffer released, loop ends
+
+    void stepConnecting();
+    void stepVersion();
+    void stepParameters();
+    void stepRecords();
+    void stepReadMaterials();
+    void stepWriteMaterials();
+    void stepReadObjects();
+    void stepWriteObjects();
+    void stepScreen();
+    void stepClock();
+
+    UsbLink &link_;
+    HandOffTarget *window_ = nullptr;
+    QObject *table_ = nullptr;
+    void *extra_ = nullptr;
+    std::atomic<bool> abort_{false};
+    bool terminate_ = false;
+    uint8_t version_[100] = {};
+};
+
+} // namespace skeram
