@@ -1,0 +1,16 @@
+#pragma once
+// The archive table as CSV (RFC 4180, UTF-8, CRLF): a header row of the eight visible column
+// titles, then one row per table row in the order given, each cell the text the grid shows.
+
+#include "archive/ArchiveTable.h"
+
+#include <QString>
+#include <vector>
+
+namespace skeram {
+
+QByteArray encodeCsv(const ArchiveTable &table, const std::vector<int> &order);
+// Replaces the file at path atomically.
+bool exportCsv(const QString &path, const ArchiveTable &table, const std::vector<int> &order, QString *error);
+
+} // namespace skeram

@@ -1,0 +1,85 @@
+#pragma once
+// The printed report of the archive table, painted on any paged device (a printer, the print
+// preview, a PDF file): landscape, margins 20 mm left and 10 mm elsewhere; the title once at the
+// top of the first page; the column titles framed at the top of every page; one framed row per
+// table row, every cell as tall as the tallest wrapped text of its row; "page N of M" at the
+// bottom right of every page. Sizes are in report units of 1/96 inch, as the layout was drawn.
+
+#include "archive/ArchiveTable.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QString>
+#include <array>
+#include <vector>
+
+class QPagedPaintDevice;
+class QPaintDevice;
+
+namespace skeram {
+
+struct TMes;
+
+struct ReportTexts {
+    QString heading; // archive title, a blank and the date and time of the report
+    QString pageOf0; // before the page number ("Страница ")
+    QString pageOf1; // before the page count ("из ")
+};
+
+// The texts of the main window's holder, with the heading dated now.
+ReportTexts reportTexts(const TMes &mes, const QDateTime &now = QDateTime::currentDateTime());
+
+class ArchiveReport {
+public:
+    // Report units.
+    static constexpr double kTitleHeight = 30;
+    static constexpr double kBandHeight = 20; // column titles, rows and footer at their smallest
+    static constexpr double kColumnWidth = 110;
+    static constexpr double kGapX = 2; // text inside its frame
+    static constexpr double kGapY = 1;
+    static constexpr double kLeftMarginMm = 20;
+    static constexpr double kMarginMm = 10;
+
+    struct Page {
+        int firstRow = 0; // index into the order
+        int rowCount = 0;
+    };
+
+    // order: source rows of table in the order of the grid.
+    ArchiveReport(const ArchiveTable &table, std::vector<int> order, ReportTexts texts);
+
+    // Landscape with the report's margins, on the device's paper.
+    static void applyPageLayout(QPagedPaintDevice &device);
+
+    // Breaks the rows into pages for the device's page (first pass).
+    const std::vector<Page> &paginate(QPaintDevice &device);
+    // Paints every page (both passes). Returns the page count; 0, with *error, when the device
+    // cannot be painted on.
+    int print(QPagedPaintDevice &device, QString *error = nullptr);
+
+    const std::vector<Page> &pages() const { return pages_; }
+    QString footerText(int page, int pageCount) const;
+
+    QFont titleFont() const;
+    QFont headerFont() const;
+    QFont cellFont() const;
+
+private:
+    struct Metrics;
+    double textHeight(const Metrics &m, const QFont &font, const QString &text, bool bold) const;
+    double rowHeight(const Metrics &m, int orderIndex) const;
+    double headerHeight(const Metrics &m) const;
+
+    const ArchiveTable &table_;
+    std::vector<int> order_;
+    ReportTexts texts_;
+    std::array<QString, kVisibleFieldCount> titles_;
+    std::vector<Page> pages_;
+    std::vector<double> rowHeights_; // device pixels, per order index, from the last paginate
+};
+
+// The report of table as a PDF file, replaced atomically.
+bool writeReportPdf(const QString &path, const ArchiveTable &table, const std::vector<int> &order,
+                    const ReportTexts &texts, QString *error, int *pageCount = nullptr);
+
+} // namespace skeram
