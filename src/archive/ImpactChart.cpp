@@ -1,9 +1,501 @@
 #include "archive/ImpactChart.h"
 
+#include "archive/ImpactList.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QGraphicsLayout>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QRubberBand>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace skeram {
 
-ImpactChart::ImpactChart(QWidget *parent) : QWidget(parent) {}
+namespace {
 
-void ImpactChart::showRow(const QByteArray &, int) {}
+const QColor kOrdinary(0, 0, 255);
+const QColor kMarked(255, 0, 0);
+const QColor kDragged(255, 0, 0);
+const QColor kWallBottom(234, 234, 234);
+const QColor kAxisLine(64, 64, 64);
+const QColor kGrid(169, 169, 169);
+
+constexpr double kMarginShare = 0.2;
+// A bar too narrow to read is no use, a wider one merges with its neighbours.
+constexpr double kBarWidth = 0.7;
+
+// Bounds of an axis with nothing to fit, and the margin either side of a span of zero (a single
+// impact, or impacts all alike): the chart cannot draw an axis without extent.
+constexpr double kEmptyMin = 0.0;
+constexpr double kEmptyMax = 1.0;
+constexpr double kZeroSpanMargin = 1.0;
+
+QLinearGradient verticalGradient(const QColor &bottom, const QColor &top)
+{
+    QLinearGradient g(0, 0, 0, 1);
+    g.setCoordinateMode(QGradient::ObjectBoundingMode);
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    return g;
+}
+
+// A tick step of 1, 2 or 5 times a power of ten giving at most maxTicks ticks over span.
+double niceStep(double span, double maxTicks, double smallest)
+{
+    if (!(span > 0) || !std::isfinite(span))
+        return smallest;
+    const double rough = span / std::max(1.0, maxTicks);
+    const double p = std::pow(10.0, std::floor(std::log10(rough)));
+    const double f = rough / p;
+    const double step = (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * p;
+    return std::max(step, smallest);
+}
+
+void fit(double lo, double hi, bool any, double &newMin, double &newMax)
+{
+    if (!any) {
+        newMin = kEmptyMin;
+        newMax = kEmptyMax;
+        return;
+    }
+    const double m = hi > lo ? (hi - lo) * kMarginShare : kZeroSpanMargin;
+    newMin = lo - m;
+    newMax = hi + m;
+}
+
+} // namespace
+
+ImpactChart::ImpactChart(QWidget *parent) : QChartView(parent)
+{
+    setObjectName(QStringLiteral("Chart"));
+    chart_ = new QChart;
+    chart_->legend()->hide();
+    chart_->setTitle(QString());
+    chart_->setBackgroundRoundness(0);
+    chart_->setDropShadowEnabled(false);
+    chart_->layout()->setContentsMargins(0, 0, 0, 0);
+    chart_->setMargins(QMargins(2, 6, 10, 2));
+    chart_->setAnimationOptions(QChart::NoAnimation);
+    chart_->setLocalizeNumbers(true);
+
+    bars_ = new QBarSet(QString());
+    bars_->setPen(Qt::NoPen);
+    bars_->setColor(kOrdinary);
+    bars_->setSelectedColor(kMarked);
+    series_ = new QBarSeries;
+    series_->setObjectName(QStringLiteral("Series1"));
+    series_->setBarWidth(kBarWidth);
+    series_->setLabelsVisible(false);
+    series_->append(bars_);
+    chart_->addSeries(series_);
+
+    const QFont labelFont(QStringLiteral("Verdana"), 8);
+    left_ = new QValueAxis;
+    bottom_ = new QValueAxis;
+    for (QValueAxis *axis : {left_, bottom_}) {
+        axis->setLabelsFont(labelFont);
+        axis->setMinorTickCount(0);
+        axis->setTickType(QValueAxis::TicksDynamic);
+        axis->setTickAnchor(0);
+        axis->setRange(kEmptyMin, kEmptyMax);
+        connect(axis, &QValueAxis::rangeChanged, this, [this] { updateTicks(); });
+    }
+    // "g" keeps at most the tick step's decimals and drops trailing zeros; the steps are whole
+    // tenths on the left axis and whole numbers below. The localized path needs the precision.
+    left_->setLabelFormat(QStringLiteral("%.7g"));
+    left_->setGridLineVisible(true);
+    bottom_->setLabelFormat(QStringLiteral("%.0f"));
+    bottom_->setGridLineVisible(false);
+    chart_->addAxis(left_, Qt::AlignLeft);
+    chart_->addAxis(bottom_, Qt::AlignBottom);
+    series_->attachAxis(bottom_);
+    series_->attachAxis(left_);
+    connect(chart_, &QChart::plotAreaChanged, this, [this] { updateTicks(); });
+
+    setChart(chart_);
+    setRenderHint(QPainter::Antialiasing);
+    setRubberBand(QChartView::RectangleRubberBand);
+    setFrameShape(QFrame::NoFrame);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    dark_ = palette().color(QPalette::WindowText).lightness() > palette().color(QPalette::Window).lightness();
+    applyColours();
+    clear();
+}
+
+QSize ImpactChart::sizeHint() const { return {400, 300}; }
+
+QSize ImpactChart::minimumSizeHint() const
+{
+    const int h = fontMetrics().height();
+    return {h * 10, h * 6};
+}
+
+void ImpactChart::clear()
+{
+    values_.clear();
+    marks_.clear();
+    bars_->remove(0, bars_->count());
+    chart_->zoomReset();
+    FitOnRelease = true;
+    SetOptimalTopMarginToLeftAxis();
+    SetOptimalBottomMarginToLeftAxis();
+    SetOptimalLeftMarginToBottomAxis();
+    SetOptimalRightMarginToBottomAxis();
+}
+
+void ImpactChart::showRow(const QByteArray &impacts, int numberImp)
+{
+    const QList<Impact> list = ReadImpacts(impacts, numberImp);
+    values_.clear();
+    marks_.clear();
+    bars_->remove(0, bars_->count());
+    // The bar series places its bars at 0, 1, 2 … on the bottom axis; impact i + 1 goes to
+    // place i + 1, so place 0 holds an empty bar that is never seen.
+    QList<qreal> heights{0.0};
+    QList<int> marked;
+    for (const Impact &impact : list) {
+        const double v = RoundToStep(static_cast<double>(impact.value), 0.1);
+        values_.append(v);
+        marks_.append(impact.marked);
+        // A value that is not a number has no height to draw; the place stays empty.
+        heights.append(std::isfinite(v) ? v : 0.0);
+        if (impact.marked)
+            marked.append(static_cast<int>(values_.size()));
+    }
+    if (!values_.isEmpty()) {
+        bars_->append(heights);
+        bars_->selectBars(marked);
+    }
+    chart_->zoomReset();
+    FitOnRelease = true;
+    SetOptimalTopMarginToLeftAxis();
+    SetOptimalBottomMarginToLeftAxis();
+    SetOptimalLeftMarginToBottomAxis();
+    SetOptimalRightMarginToBottomAxis();
+}
+
+QColor ImpactChart::barColor(int i) const { return marks_.at(i) ? kMarked : kOrdinary; }
+
+double ImpactChart::leftMin() const { return left_->min(); }
+double ImpactChart::leftMax() const { return left_->max(); }
+double ImpactChart::bottomMin() const { return bottom_->min(); }
+double ImpactChart::bottomMax() const { return bottom_->max(); }
+QColor ImpactChart::leftLabelsColor() const { return left_->labelsColor(); }
+QColor ImpactChart::bottomLabelsColor() const { return bottom_->labelsColor(); }
+QRectF ImpactChart::plotRect() const { return chart_->plotArea(); }
+
+bool ImpactChart::setAxisMin(QValueAxis *axis, double v)
+{
+    if (!std::isfinite(v) || v >= axis->max())
+        return false;
+    axis->setRange(v, axis->max());
+    return true;
+}
+
+bool ImpactChart::setAxisMax(QValueAxis *axis, double v)
+{
+    if (!std::isfinite(v) || v <= axis->min())
+        return false;
+    axis->setRange(axis->min(), v);
+    return true;
+}
+
+void ImpactChart::fittedLeft(double &newMin, double &newMax) const
+{
+    double lo = std::numeric_limits<double>::max();
+    double hi = std::numeric_limits<double>::lowest();
+    bool any = false;
+    for (double v : values_) {
+        if (!std::isfinite(v))
+            continue;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        any = true;
+    }
+    fit(lo, hi, any, newMin, newMax);
+}
+
+void ImpactChart::fittedBottom(double &newMin, double &newMax) const
+{
+    fit(1.0, static_cast<double>(values_.size()), !values_.isEmpty(), newMin, newMax);
+}
+
+// Each routine sets its own bound first when the axis allows it, else the opposite bound first,
+// so that no step ever asks for a minimum above the maximum.
+void ImpactChart::SetOptimalTopMarginToLeftAxis()
+{
+    double newMin, newMax;
+    fittedLeft(newMin, newMax);
+    if (left_->min() < newMax) {
+        setAxisMax(left_, newMax);
+    } else {
+        setAxisMin(left_, newMin);
+        setAxisMax(left_, newMax);
+    }
+}
+
+void ImpactChart::SetOptimalBottomMarginToLeftAxis()
+{
+    double newMin, newMax;
+    fittedLeft(newMin, newMax);
+    if (left_->max() > newMin) {
+        setAxisMin(left_, newMin);
+    } else {
+        setAxisMax(left_, newMax);
+        setAxisMin(left_, newMin);
+    }
+}
+
+void ImpactChart::SetOptimalLeftMarginToBottomAxis()
+{
+    double newMin, newMax;
+    fittedBottom(newMin, newMax);
+    if (bottom_->max() > newMin) {
+        setAxisMin(bottom_, newMin);
+    } else {
+        setAxisMax(bottom_, newMax);
+        setAxisMin(bottom_, newMin);
+    }
+}
+
+void ImpactChart::SetOptimalRightMarginToBottomAxis()
+{
+    double newMin, newMax;
+    fittedBottom(newMin, newMax);
+    if (bottom_->min() < newMax) {
+        setAxisMax(bottom_, newMax);
+    } else {
+        setAxisMin(bottom_, newMin);
+        setAxisMax(bottom_, newMax);
+    }
+}
+
+void ImpactChart::updateTicks()
+{
+    const QRectF plot = chart_->plotArea();
+    const QFontMetricsF fm(left_->labelsFont());
+    // Room for a label and as much again between neighbours.
+    const double rows = plot.height() / (fm.height() * 2.0);
+    const double columns = plot.width() / (fm.horizontalAdvance(QStringLiteral("0000")) * 1.5);
+    left_->setTickInterval(niceStep(left_->max() - left_->min(), rows, 0.1));
+    bottom_->setTickInterval(niceStep(bottom_->max() - bottom_->min(), columns, 1.0));
+}
+
+QPoint ImpactChart::toChart(const QPointF &viewportPos) const
+{
+    return chart_->mapFromScene(mapToScene(viewportPos.toPoint())).toPoint();
+}
+
+void ImpactChart::mousePressEvent(QMouseEvent *event)
+{
+    ChartMouseDown(event->button(), toChart(event->position()));
+    QChartView::mousePressEvent(event);
+}
+
+void ImpactChart::mouseMoveEvent(QMouseEvent *event)
+{
+    ChartMouseMove(toChart(event->position()));
+    QChartView::mouseMoveEvent(event);
+}
+
+void ImpactChart::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        // Qt's own right click zooms out one step; here it undoes the zoom altogether.
+        ChartUndoZoom();
+        event->accept();
+        return;
+    }
+    ChartMouseUp(event->button());
+    if (event->button() == Qt::LeftButton) {
+        // A rectangle smaller than a line of text is a slip of the hand, not a zoom.
+        auto *band = findChild<QRubberBand *>();
+        const int least = fontMetrics().height();
+        if (band && band->isVisible() && (band->width() < least || band->height() < least))
+            band->hide();
+    }
+    QChartView::mouseReleaseEvent(event);
+}
+
+void ImpactChart::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second click of a double click is a press as well.
+    if (event->button() == Qt::LeftButton)
+        ChartDblClick();
+    ChartMouseDown(event->button(), toChart(event->position()));
+    QChartView::mouseDoubleClickEvent(event);
+}
+
+void ImpactChart::ChartMouseDown(Qt::MouseButton button, QPoint p)
+{
+    if (button != Qt::LeftButton)
+        return;
+    LastMouseX = p.x();
+    LastMouseY = p.y();
+    const QRectF plot = chart_->plotArea();
+    const double x = p.x(), y = p.y();
+    if (y > plot.bottom() && x > plot.left() && x < plot.right())
+        PressZone = 2;
+    else if (x < plot.left() && y > plot.top() && y <= plot.bottom())
+        PressZone = 1;
+    else
+        PressZone = 0;
+
+    if (PressZone == 1) {
+        const double max = left_->max(), min = left_->min();
+        const double yv = max - (y - plot.top()) / plot.height() * (max - min);
+        if (yv > max)
+            AxisDrag = 0;
+        else if (yv > (max + min) / 2)
+            AxisDrag = 3;
+        else if (yv > min)
+            AxisDrag = 4;
+        else
+            AxisDrag = 0;
+    } else if (PressZone == 2) {
+        const double max = bottom_->max(), min = bottom_->min();
+        const double xv = min + (x - plot.left()) / plot.width() * (max - min);
+        AxisDrag = xv < (max + min) / 2 ? 1 : 2;
+    } else {
+        AxisDrag = 0;
+    }
+    colourLabels();
+}
+
+void ImpactChart::ChartMouseMove(QPoint p)
+{
+    const QRectF plot = chart_->plotArea();
+    const int dx = p.x() - LastMouseX;
+    const int dy = p.y() - LastMouseY;
+    if (p.x() >= plot.left() && p.x() < plot.right() && p.y() >= plot.top() && p.y() < plot.bottom())
+        return;
+    LastMouseX = p.x();
+    LastMouseY = p.y();
+    const double w = chart_->size().width();
+    const double h = chart_->size().height();
+    if (w <= 0 || h <= 0)
+        return;
+    // A step that would carry a bound past the opposite one is refused; the drag stops there.
+    switch (AxisDrag) {
+    case 1: {
+        const double max = bottom_->max(), min = bottom_->min();
+        setAxisMin(bottom_, min - (max - min) * (dx / w));
+        break;
+    }
+    case 2: {
+        const double max = bottom_->max(), min = bottom_->min();
+        setAxisMax(bottom_, max - (max - min) * (dx / w));
+        break;
+    }
+    case 3: {
+        const double max = left_->max(), min = left_->min();
+        setAxisMax(left_, max + (max - min) * (dy / h));
+        break;
+    }
+    case 4: {
+        const double max = left_->max(), min = left_->min();
+        setAxisMin(left_, min + (max - min) * (dy / h));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ImpactChart::ChartMouseUp(Qt::MouseButton button)
+{
+    if (button != Qt::LeftButton)
+        return;
+    if (AxisDrag == 1 || AxisDrag == 2) {
+        if (FitOnRelease) {
+            FitOnRelease = false;
+            if (AxisDrag == 1)
+                SetOptimalLeftMarginToBottomAxis();
+            else
+                SetOptimalRightMarginToBottomAxis();
+        }
+        AxisDrag = 0;
+    } else if (AxisDrag == 3 || AxisDrag == 4) {
+        if (FitOnRelease) {
+            FitOnRelease = false;
+            if (AxisDrag == 3)
+                SetOptimalTopMarginToLeftAxis();
+            else
+                SetOptimalBottomMarginToLeftAxis();
+        }
+        AxisDrag = 0;
+    }
+    colourLabels();
+}
+
+void ImpactChart::ChartDblClick() { FitOnRelease = true; }
+
+void ImpactChart::ChartUndoZoom()
+{
+    chart_->zoomReset();
+    SetOptimalTopMarginToLeftAxis();
+    SetOptimalBottomMarginToLeftAxis();
+    SetOptimalLeftMarginToBottomAxis();
+    SetOptimalRightMarginToBottomAxis();
+}
+
+void ImpactChart::setDark(bool dark)
+{
+    followPalette_ = false;
+    dark_ = dark;
+    applyColours();
+}
+
+void ImpactChart::changeEvent(QEvent *event)
+{
+    QChartView::changeEvent(event);
+    if (followPalette_ && !applyingColours_
+        && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)) {
+        const QPalette &pal = palette();
+        const bool dark = pal.color(QPalette::WindowText).lightness() > pal.color(QPalette::Window).lightness();
+        if (dark != dark_) {
+            dark_ = dark;
+            applyColours();
+        }
+    }
+}
+
+void ImpactChart::applyColours()
+{
+    applyingColours_ = true;
+    if (dark_) {
+        chart_->setBackgroundBrush(verticalGradient(QColor(38, 38, 38), QColor(64, 64, 64)));
+        chart_->setBackgroundPen(Qt::NoPen);
+    } else {
+        chart_->setBackgroundBrush(verticalGradient(kWallBottom, Qt::white));
+        chart_->setBackgroundPen(Qt::NoPen);
+    }
+    chart_->setBackgroundVisible(true);
+    // The back wall stays light in both cases, so that blue and red read the same.
+    chart_->setPlotAreaBackgroundBrush(verticalGradient(kWallBottom, Qt::white));
+    chart_->setPlotAreaBackgroundPen(QPen(dark_ ? kGrid : kAxisLine, 1));
+    chart_->setPlotAreaBackgroundVisible(true);
+    for (QValueAxis *axis : {left_, bottom_}) {
+        axis->setLinePenColor(dark_ ? QColor(200, 200, 200) : kAxisLine);
+        axis->setGridLineColor(kGrid);
+    }
+    colourLabels();
+    applyingColours_ = false;
+}
+
+void ImpactChart::colourLabels()
+{
+    const QColor normal = dark_ ? QColor(230, 230, 230) : QColor(Qt::black);
+    left_->setLabelsColor(AxisDrag == 3 || AxisDrag == 4 ? kDragged : normal);
+    bottom_->setLabelsColor(AxisDrag == 1 || AxisDrag == 2 ? kDragged : normal);
+}
 
 } // namespace skeram

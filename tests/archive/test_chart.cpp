@@ -1,0 +1,361 @@
+// The impact chart: reading the impact list, rounding, fitted axes, bar colours and the axis
+// drags, driven by mouse events on the view as the operator would.
+
+#include "archive/ImpactChart.h"
+#include "archive/ImpactList.h"
+#include "archive/RecordLayout.h"
+
+#include <QApplication>
+#include <QBarSeries>
+#include <QChart>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+#include <QtEndian>
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace skeram;
+
+namespace {
+
+// A 300-byte impact list; the bytes the chart does not read are filled with noise so that a
+// wrong offset shows.
+QByteArray makeList(const QList<float> &values, const QList<int> &marked = {})
+{
+    QByteArray list(static_cast<qsizetype>(rec::kImpactsSize), '\x5A');
+    for (int i = 0; i < values.size(); ++i) {
+        char *entry = list.data() + i * rec::kImpactEntrySize;
+        quint32 bits;
+        std::memcpy(&bits, &values[i], 4);
+        qToLittleEndian<quint32>(bits, entry + rec::kImpactValue);
+        entry[rec::kImpactMark] = marked.contains(i) ? '\x01' : '\0';
+    }
+    return list;
+}
+
+QList<float> ramp(int n)
+{
+    QList<float> v;
+    for (int i = 0; i < n; ++i)
+        v << 20.0f + static_cast<float>(i);
+    return v;
+}
+
+} // namespace
+
+TEST(RoundToStep, RoundsToTenths)
+{
+    struct Case {
+        float value;
+        double expected;
+    };
+    const Case cases[] = {
+        {31.26f, 31.3}, {31.24f, 31.2}, {-0.26f, -0.2}, {-0.24f, -0.1}, {31.25f, 31.3}, // a half goes up
+        {-0.25f, -0.2}, {0.05f, 0.1},   {0.04f, 0.0},   {35.0f, 35.0},  {0.0f, 0.0},
+        {-50.0f, -49.9}, // whole negative values move a tenth toward zero
+    };
+    for (const Case &c : cases)
+        EXPECT_NEAR(RoundToStep(static_cast<double>(c.value), 0.1), c.expected, 1e-9) << c.value;
+}
+
+TEST(RoundToStep, ValuesBeyondAnIntegerComeBackUnchanged)
+{
+    EXPECT_TRUE(std::isnan(RoundToStep(std::nan(""), 0.1)));
+    EXPECT_EQ(RoundToStep(std::numeric_limits<double>::infinity(), 0.1), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(RoundToStep(1e30, 0.1), 1e30);
+    EXPECT_EQ(RoundToStep(-1e30, 0.1), -1e30);
+}
+
+TEST(ReadImpacts, ReadsValueAndMarkAtTheirOffsets)
+{
+    const QList<Impact> got = ReadImpacts(makeList({30.5f, -1.25f, 40.0f}, {1}), 3);
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_EQ(got[0].value, 30.5f);
+    EXPECT_EQ(got[1].value, -1.25f);
+    EXPECT_EQ(got[2].value, 40.0f);
+    EXPECT_FALSE(got[0].marked);
+    EXPECT_TRUE(got[1].marked);
+    EXPECT_FALSE(got[2].marked);
+}
+
+TEST(ReadImpacts, CountsAndDamagedLists)
+{
+    const QByteArray full = makeList(ramp(15));
+    EXPECT_EQ(ReadImpacts(full, 0).size(), 0);
+    EXPECT_EQ(ReadImpacts(full, -3).size(), 0);
+    EXPECT_EQ(ReadImpacts(full, 15).size(), 15);
+    EXPECT_EQ(ReadImpacts(full, 16).size(), 15);
+    EXPECT_EQ(ReadImpacts(full, 65535).size(), 15);
+    EXPECT_EQ(ReadImpacts(QByteArray(), 5).size(), 0);
+    EXPECT_EQ(ReadImpacts(full.left(299), 1).size(), 0);
+    EXPECT_EQ(ReadImpacts(full + QByteArray(10, '\0'), 2).size(), 2);
+}
+
+class ChartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        chart.resize(600, 300);
+        chart.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+        settle();
+    }
+
+    void settle() { QCoreApplication::processEvents(); }
+
+    void send(QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QWidget *vp = chart.viewport();
+        QMouseEvent e(type, pos, vp->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+        settle();
+    }
+    void press(QPointF p, Qt::MouseButton b = Qt::LeftButton) { send(QEvent::MouseButtonPress, p, b, b); }
+    void move(QPointF p, Qt::MouseButtons held = Qt::LeftButton) { send(QEvent::MouseMove, p, Qt::NoButton, held); }
+    void release(QPointF p, Qt::MouseButton b = Qt::LeftButton) { send(QEvent::MouseButtonRelease, p, b, Qt::NoButton); }
+
+    // A point of the left-axis zone at a given value of the left axis.
+    QPointF leftZoneAt(double value) const
+    {
+        const QRectF plot = chart.plotRect();
+        const double f = (chart.leftMax() - value) / (chart.leftMax() - chart.leftMin());
+        return {plot.left() - 10, plot.top() + f * plot.height()};
+    }
+
+    struct Bounds {
+        double lmin, lmax, bmin, bmax;
+    };
+    Bounds bounds() const { return {chart.leftMin(), chart.leftMax(), chart.bottomMin(), chart.bottomMax()}; }
+    void expectBounds(const Bounds &b)
+    {
+        EXPECT_NEAR(chart.leftMin(), b.lmin, 1e-9);
+        EXPECT_NEAR(chart.leftMax(), b.lmax, 1e-9);
+        EXPECT_NEAR(chart.bottomMin(), b.bmin, 1e-9);
+        EXPECT_NEAR(chart.bottomMax(), b.bmax, 1e-9);
+    }
+
+    ImpactChart chart;
+};
+
+TEST_F(ChartTest, FitsBothAxesWithATwentyPercentMargin)
+{
+    struct Case {
+        QList<float> values;
+        int numberImp;
+        Bounds expected;
+        int bars;
+    };
+    const Case cases[] = {
+        {{30.0f, 35.0f, 40.0f}, 3, {28.0, 42.0, 0.6, 3.4}, 3},
+        {ramp(10), 10, {20.0 - 1.8, 29.0 + 1.8, -0.8, 11.8}, 10},
+        // One impact: no span, so a margin of one unit either side.
+        {{35.0f}, 1, {34.0, 36.0, 0.0, 2.0}, 1},
+        // Nothing to fit: fixed axes.
+        {{}, 0, {0.0, 1.0, 0.0, 1.0}, 0},
+        // The list holds 15 entries; a larger count shows those.
+        {ramp(15), 40, {20.0 - 2.8, 34.0 + 2.8, 1.0 - 2.8, 15.0 + 2.8}, 15},
+    };
+    for (const Case &c : cases) {
+        chart.showRow(makeList(c.values), c.numberImp);
+        EXPECT_EQ(chart.barCount(), c.bars) << c.numberImp;
+        expectBounds(c.expected);
+    }
+}
+
+TEST_F(ChartTest, FittingReachesBoundsFarFromTheCurrentOnes)
+{
+    // Each new row lies wholly above or below the axes left by the previous one.
+    chart.showRow(makeList({1.0f, 2.0f}), 2);
+    expectBounds({0.8, 2.2, 0.8, 2.2});
+    chart.showRow(makeList({100.0f, 200.0f, 150.0f, 120.0f, 110.0f, 105.0f, 101.0f, 102.0f, 103.0f, 104.0f, 106.0f,
+                            107.0f, 108.0f, 109.0f, 111.0f}),
+                  15);
+    expectBounds({80.0, 220.0, 1.0 - 2.8, 15.0 + 2.8});
+    // Negative values come out a tenth nearer zero (-49.9, -39.9): truncation after adding half.
+    chart.showRow(makeList({-50.0f, -40.0f}), 2);
+    expectBounds({-51.9, -37.9, 0.8, 2.2});
+}
+
+TEST_F(ChartTest, DamagedOrEmptyListGivesAnEmptyChart)
+{
+    chart.showRow(makeList({30.0f, 35.0f}), 2);
+    chart.showRow(makeList({30.0f, 35.0f}).left(100), 2);
+    EXPECT_EQ(chart.barCount(), 0);
+    expectBounds({0.0, 1.0, 0.0, 1.0});
+    chart.showRow(makeList({30.0f, 35.0f}), 2);
+    chart.showRow(QByteArray(), 7);
+    EXPECT_EQ(chart.barCount(), 0);
+    expectBounds({0.0, 1.0, 0.0, 1.0});
+}
+
+TEST_F(ChartTest, BarsAreRoundedAndColouredByTheirMark)
+{
+    chart.showRow(makeList({31.26f, 31.24f, 33.0f, 34.0f}, {1, 3}), 4);
+    ASSERT_EQ(chart.barCount(), 4);
+    EXPECT_NEAR(chart.barValue(0), 31.3, 1e-9);
+    EXPECT_NEAR(chart.barValue(1), 31.2, 1e-9);
+    EXPECT_EQ(chart.barColor(0), QColor(0, 0, 255));
+    EXPECT_EQ(chart.barColor(1), QColor(255, 0, 0));
+    EXPECT_EQ(chart.barColor(2), QColor(0, 0, 255));
+    EXPECT_EQ(chart.barColor(3), QColor(255, 0, 0));
+}
+
+TEST_F(ChartTest, DrawsEachBarAtItsNumberInItsColour)
+{
+    chart.showRow(makeList({30.0f, 35.0f, 40.0f, 38.0f, 33.0f}, {2}), 5);
+    settle();
+    const QImage image = chart.grab().toImage();
+    if (!qEnvironmentVariableIsEmpty("SKERAM_CHART_PNG"))
+        image.save(qEnvironmentVariable("SKERAM_CHART_PNG"));
+    const qreal dpr = image.devicePixelRatio();
+    QBarSeries *series = qobject_cast<QBarSeries *>(chart.chart()->series().value(0));
+    ASSERT_NE(series, nullptr);
+    for (int i = 0; i < chart.barCount(); ++i) {
+        // The middle of bar i stands at x = i + 1, half way up the visible part of the bar.
+        const double y = (chart.leftMin() + chart.barValue(i)) / 2;
+        const QPointF at = chart.chart()->mapToPosition(QPointF(i + 1, y), series);
+        EXPECT_EQ(image.pixelColor((at * dpr).toPoint()), chart.barColor(i)) << i;
+        // Between two bars the wall shows.
+        const QPointF gap = chart.chart()->mapToPosition(QPointF(i + 1.5, y), series);
+        EXPECT_NE(image.pixelColor((gap * dpr).toPoint()), chart.barColor(i)) << i;
+    }
+}
+
+TEST_F(ChartTest, DraggingTheLeftAxisTopRaisesTheMaximumThenSnapsBack)
+{
+    chart.showRow(makeList({30.0f, 35.0f, 40.0f}), 3);
+    settle();
+    EXPECT_EQ(chart.leftLabelsColor(), QColor(Qt::black));
+    const QPointF start = leftZoneAt(40.0); // above the middle of 28 … 42
+    press(start);
+    EXPECT_EQ(chart.pressZone(), 1);
+    EXPECT_EQ(chart.axisDrag(), 3);
+    EXPECT_EQ(chart.leftLabelsColor(), QColor(255, 0, 0));
+    EXPECT_EQ(chart.bottomLabelsColor(), QColor(Qt::black));
+
+    const double h = chart.chart()->size().height();
+    move(start + QPointF(0, h / 10));
+    EXPECT_NEAR(chart.leftMax(), 42.0 + 14.0 / 10, 1e-6);
+    EXPECT_NEAR(chart.leftMin(), 28.0, 1e-9);
+
+    release(start + QPointF(0, h / 10));
+    EXPECT_EQ(chart.axisDrag(), 0);
+    EXPECT_EQ(chart.leftLabelsColor(), QColor(Qt::black));
+    EXPECT_FALSE(chart.fitOnRelease());
+    EXPECT_NEAR(chart.leftMax(), 42.0, 1e-9);
+
+    // The next drag keeps its result.
+    press(start);
+    move(start + QPointF(0, h / 10));
+    release(start + QPointF(0, h / 10));
+    EXPECT_NEAR(chart.leftMax(), 42.0 + 14.0 / 10, 1e-6);
+
+    // A double click arms the snap again.
+    const QPointF inside = chart.plotRect().center();
+    press(inside);
+    release(inside);
+    send(QEvent::MouseButtonDblClick, inside, Qt::LeftButton, Qt::LeftButton);
+    release(inside);
+    EXPECT_TRUE(chart.fitOnRelease());
+    press(leftZoneAt(41.0));
+    EXPECT_EQ(chart.axisDrag(), 3);
+    move(leftZoneAt(41.0) + QPointF(0, h / 10));
+    release(leftZoneAt(41.0) + QPointF(0, h / 10));
+    EXPECT_NEAR(chart.leftMax(), 42.0, 1e-9);
+}
+
+TEST_F(ChartTest, DraggingTheBottomAxisMovesItsBounds)
+{
+    chart.showRow(makeList(ramp(10)), 10);
+    settle();
+    const QRectF plot = chart.plotRect();
+    const double w = chart.chart()->size().width();
+    const QPointF leftPart(plot.left() + plot.width() / 4, plot.bottom() + 8);
+    press(leftPart);
+    EXPECT_EQ(chart.pressZone(), 2);
+    EXPECT_EQ(chart.axisDrag(), 1);
+    EXPECT_EQ(chart.bottomLabelsColor(), QColor(255, 0, 0));
+    move(leftPart + QPointF(w / 5, 0));
+    EXPECT_NEAR(chart.bottomMin(), -0.8 - 12.6 / 5, 1e-6);
+    release(leftPart + QPointF(w / 5, 0));
+    EXPECT_NEAR(chart.bottomMin(), -0.8, 1e-9);
+
+    const QPointF rightPart(plot.right() - plot.width() / 4, plot.bottom() + 8);
+    press(rightPart);
+    EXPECT_EQ(chart.axisDrag(), 2);
+    move(rightPart + QPointF(-w / 5, 0));
+    release(rightPart + QPointF(-w / 5, 0));
+    EXPECT_NEAR(chart.bottomMax(), 11.8 + 12.6 / 5, 1e-6);
+}
+
+TEST_F(ChartTest, ADragStopsBeforeCrossingTheOppositeBound)
+{
+    chart.showRow(makeList({30.0f, 35.0f, 40.0f}), 3);
+    settle();
+    const QPointF start = leftZoneAt(30.0); // below the middle: the minimum
+    press(start);
+    EXPECT_EQ(chart.axisDrag(), 4);
+    const double h = chart.chart()->size().height();
+    // Twice the chart's height would carry the minimum past the maximum.
+    move(start + QPointF(0, 2 * h));
+    EXPECT_NEAR(chart.leftMin(), 28.0, 1e-9);
+    EXPECT_NEAR(chart.leftMax(), 42.0, 1e-9);
+    EXPECT_LT(chart.leftMin(), chart.leftMax());
+    release(start + QPointF(0, 2 * h));
+}
+
+TEST_F(ChartTest, InsideThePlotNothingIsDragged)
+{
+    chart.showRow(makeList({30.0f, 35.0f, 40.0f}), 3);
+    settle();
+    const Bounds before = bounds();
+    const QRectF plot = chart.plotRect();
+    press(plot.center());
+    EXPECT_EQ(chart.pressZone(), 0);
+    EXPECT_EQ(chart.axisDrag(), 0);
+    EXPECT_EQ(chart.leftLabelsColor(), QColor(Qt::black));
+    EXPECT_EQ(chart.bottomLabelsColor(), QColor(Qt::black));
+    // A press-and-move that stays in the plot without releasing moves no bound.
+    move(plot.center() + QPointF(5, 5));
+    expectBounds(before);
+    // A click without a rectangle zooms nothing either.
+    release(plot.center() + QPointF(5, 5));
+    press(plot.center());
+    release(plot.center());
+    expectBounds(before);
+}
+
+TEST_F(ChartTest, TheRightButtonChangesNothing)
+{
+    chart.showRow(makeList({30.0f, 35.0f, 40.0f}), 3);
+    settle();
+    const Bounds before = bounds();
+    press(leftZoneAt(40.0), Qt::RightButton);
+    move(leftZoneAt(40.0) + QPointF(0, 30), Qt::RightButton);
+    EXPECT_EQ(chart.axisDrag(), 0);
+    EXPECT_EQ(chart.leftLabelsColor(), QColor(Qt::black));
+    expectBounds(before);
+}
+
+TEST_F(ChartTest, AZoomRectangleZoomsAndARightClickRefits)
+{
+    chart.showRow(makeList(ramp(10)), 10);
+    settle();
+    const Bounds fitted = bounds();
+    const QRectF plot = chart.plotRect();
+    const QPointF a = plot.topLeft() + QPointF(plot.width() * 0.25, plot.height() * 0.25);
+    const QPointF b = plot.topLeft() + QPointF(plot.width() * 0.75, plot.height() * 0.75);
+    press(a);
+    move((a + b) / 2);
+    move(b);
+    release(b);
+    EXPECT_GT(chart.bottomMin(), fitted.bmin + 1);
+    EXPECT_LT(chart.leftMax(), fitted.lmax - 1);
+
+    press(plot.center(), Qt::RightButton);
+    release(plot.center(), Qt::RightButton);
+    expectBounds(fitted);
+}
