@@ -107,15 +107,13 @@ void TForm6::FormCreate()
     column->addWidget(Image, 0, Qt::AlignHCenter);
 
     auto *text = new QVBoxLayout;
-    text->setContentsMargins(12, 2, 12, 0);
+    text->setContentsMargins(8, 2, 8, 0);
     text->setSpacing(6);
     text->addWidget(ProductName);
     text->addWidget(Version);
-    auto *legal = new QHBoxLayout;
-    legal->addWidget(txtCopyright);
-    legal->addWidget(Company);
-    legal->addStretch();
-    text->addLayout(legal);
+    // The legal notice of the build is longer than a maker's sign, so the maker gets a line of its own.
+    text->addWidget(txtCopyright);
+    text->addWidget(Company);
     auto *phones = new QHBoxLayout;
     phones->setSpacing(2);
     phones->addWidget(Telephone, 0, Qt::AlignTop);
@@ -187,11 +185,14 @@ QUrl TForm6::mailUrl() const
 
 void TForm6::LabelEMailClick() { QDesktopServices::openUrl(mailUrl()); }
 
-void TForm6::showEvent(QShowEvent *event)
+void TForm6::setVisible(bool visible)
 {
-    FormShow();
-    updatePicture();
-    QDialog::showEvent(event);
+    // The texts go in before the window takes its size and its place over the main window.
+    if (visible && !isVisible()) {
+        FormShow();
+        updatePicture();
+    }
+    QDialog::setVisible(visible);
 }
 
 void TForm6::updatePicture() { Image->setPixmap(about::drawPicture(devicePixelRatioF())); }

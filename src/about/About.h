@@ -55,8 +55,7 @@ public:
     // The address LabelEMailClick opens: a new message to the maker, the program's title as subject.
     QUrl mailUrl() const;
 
-protected:
-    void showEvent(QShowEvent *event) override;
+    void setVisible(bool visible) override;
 
 private:
     void updatePicture();

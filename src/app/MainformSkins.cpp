@@ -1,11 +1,139 @@
-// Placeholder: skins land with their own change.
+// The skin menu of the main window: built from the skin files at start-up, applies the chosen
+// skin and remembers its menu position in the option byte.
 #include "app/Mainform.h"
+#include "app/Skins.h"
+#include "lang/Paths.h"
+#include "lang/TextHolders.h"
+#include "ui/Dialogs.h"
 
-#include <QStringList>
+#include <QAction>
+#include <QActionGroup>
+#include <QDir>
+#include <QDirIterator>
+#include <QMenu>
+#include <QSet>
 
 namespace skeram {
-void TForm1::SkinInit() {}
-int TForm1::LookDir(const QString &, const QString &, int, QStringList &) { return 0; }
-void TForm1::EnebleSkinExecute() {}
-void TForm1::RefreshSkinExecute() {}
+
+namespace {
+constexpr int kSkinLimit = 48;
+const QString kSkinPattern = QStringLiteral(".qss");
+
+// The skin entries of the sub-menu, in menu order ("Windows" first).
+QList<QAction *> skinEntries(const QMenu *menu)
+{
+    QList<QAction *> entries;
+    if (!menu)
+        return entries;
+    for (QAction *action : menu->actions())
+        if (action->actionGroup() && action->isCheckable())
+            entries.append(action);
+    return entries;
+}
+
+QString menuCaption(QString name)
+{
+    // A file name may hold '&', which a menu would take for a mnemonic.
+    return name.replace(u'&', QLatin1String("&&"));
+}
+} // namespace
+
+int TForm1::LookDir(const QString &folder, const QString &pattern, int limit, QStringList &names)
+{
+    names.clear();
+    if (limit <= 0)
+        return 0;
+    // Listed in the file system's own order, hidden files too.
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (names.size() < limit && it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isDir())
+            continue;
+        const QString name = info.fileName();
+        if (name.contains(pattern, Qt::CaseSensitive))
+            names.append(name);
+    }
+    return static_cast<int>(names.size());
+}
+
+void TForm1::SkinInit()
+{
+    if (!skins_)
+        skins_ = new SkinManager(this);
+    const QString folder = paths::skinsDir();
+    QStringList candidates;
+    LookDir(folder, kSkinPattern, kSkinLimit, candidates);
+
+    // Built once; a repeated call starts the menu afresh.
+    QSet<QActionGroup *> oldGroups;
+    for (QAction *old : skinEntries(MM_Skin))
+        oldGroups.insert(old->actionGroup());
+    qDeleteAll(oldGroups); // each takes its entries with it
+    skins_->skinList.clear();
+    skins_->currentSkin = SkinManager::kNoSkin;
+    auto *group = new QActionGroup(MM_Skin);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+
+    auto addEntry = [&](const QString &name, const QString &caption) {
+        auto *entry = new QAction(caption, group);
+        entry->setObjectName(name);
+        entry->setCheckable(true);
+        MM_Skin->addAction(entry);
+        connect(entry, &QAction::triggered, this, &TForm1::EnebleSkinExecute);
+        return entry;
+    };
+    addEntry(QStringLiteral("SkinNon"), QString::fromLatin1(SkinManager::kNativeName));
+
+    for (const QString &file : std::as_const(candidates)) {
+        const QString path = folder + u'/' + file;
+        if (!skins_->isValidStyleFile(path) || !skins_->load(path))
+            continue;
+        const qsizetype place = skins_->skinList.size();
+        const qsizetype dot = file.lastIndexOf(u'.');
+        const QString name = dot < 0 ? file : file.left(dot);
+        skins_->skinList.append(name);
+        addEntry(QStringLiteral("Skin") + QString::number(place), menuCaption(name));
+    }
+    // The menu is refreshed when it opens, the moment the operator can see its check marks.
+    connect(MM_Skin, &QMenu::aboutToShow, this, &TForm1::RefreshSkinExecute, Qt::UniqueConnection);
+
+    const QList<QAction *> entries = skinEntries(MM_Skin);
+    // A stored position whose skin file is gone falls back to the native look.
+    const int stored = options.SkinNum();
+    entries.value(stored < entries.size() ? stored : 0)->setChecked(true);
+    EnebleSkinExecute();
+}
+
+void TForm1::EnebleSkinExecute()
+{
+    if (!skins_)
+        return;
+    const QList<QAction *> entries = skinEntries(MM_Skin);
+    int i = 0;
+    while (i < entries.size() && !entries[i]->isChecked())
+        ++i;
+    if (i == entries.size() || i == skins_->currentSkin)
+        return;
+    const QString name = i == 0 ? QString::fromLatin1(SkinManager::kNativeName) : skins_->skinList.value(i - 1);
+    if (!skins_->switchTo(name)) {
+        ui::message(this, Mes().UnLoadSkin, Mes().Error, ui::Icon::Error);
+        return;
+    }
+    skins_->currentSkin = static_cast<quint8>(i);
+    options.setSkinNum(i & 0x0F);
+}
+
+void TForm1::RefreshSkinExecute()
+{
+    const QList<QAction *> entries = skinEntries(MM_Skin);
+    if (entries.isEmpty())
+        return;
+    for (const QAction *entry : entries)
+        if (entry->isChecked())
+            return;
+    const int stored = options.SkinNum();
+    entries[stored < entries.size() ? stored : 0]->setChecked(true);
+}
+
 } // namespace skeram
