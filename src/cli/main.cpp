@@ -3,8 +3,10 @@
 #include "BuildInfo.h"
 #include "lang/TextHolders.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace skeram::cli {
@@ -50,7 +52,13 @@ QTextStream &err()
 int main(int argc, char **argv)
 {
     using namespace skeram::cli;
-    QCoreApplication app(argc, argv);
+    // The report paints text, which needs Qt's GUI side (offscreen: the tool shows no window).
+    bool paints = false;
+    for (int i = 1; i < argc; ++i)
+        paints = paints || std::strcmp(argv[i], "report") == 0;
+    if (paints && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app(paints ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("skeram-cli"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(skeram::build::kProductVersion));
 

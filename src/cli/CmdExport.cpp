@@ -1,0 +1,52 @@
+// skeram-cli export ARCHIVE OUT.xlsx|OUT.xls|OUT.csv: the archive as a spreadsheet, titled in
+// the language of --lang, strengths in the unit of --unit.
+
+#include "archive/CsvExport.h"
+#include "archive/XlsxExport.h"
+#include "cli/CliArchive.h"
+
+#include <QFileInfo>
+
+namespace skeram::cli {
+
+namespace {
+
+int exportArchive(Context &ctx, const QStringList &args)
+{
+    const QString suffix = args.size() == 2 ? QFileInfo(args[1]).suffix().toLower() : QString();
+    if (args.size() != 2 || (suffix != QLatin1String("xlsx") && suffix != QLatin1String("xls") && suffix != QLatin1String("csv"))) {
+        err() << "Usage: skeram-cli export ARCHIVE OUT.xlsx|OUT.xls|OUT.csv\n";
+        return Usage;
+    }
+    ArchiveTable table;
+    TMes mes;
+    if (const int status = loadTitledArchive(ctx, args[0], table, mes); status != Done)
+        return status;
+    const std::vector<int> order = tableOrder(table);
+    QString error;
+    bool ok;
+    if (suffix == QLatin1String("csv")) {
+        ok = exportCsv(args[1], table, order, &error);
+    } else if (suffix == QLatin1String("xlsx")) {
+        ok = exportXlsx(args[1], table, order, mes.ArhivIzmereniy, &error);
+    } else {
+        const QString converter = spreadsheetConverter();
+        if (converter.isEmpty()) {
+            err() << "skeram-cli: " << mes.ExelProbably << " (soffice / libreoffice)\n";
+            return FileError;
+        }
+        ok = exportXls(args[1], table, order, mes.ArhivIzmereniy, converter, &error);
+    }
+    if (!ok) {
+        err() << "skeram-cli: " << mes.ExportError << ' ' << error << '\n';
+        return FileError;
+    }
+    out() << table.size() << " rows exported to " << args[1] << '\n';
+    return Done;
+}
+
+} // namespace
+
+SKERAM_CLI_COMMAND("export", "export ARCHIVE.skr OUT.xlsx|OUT.xls|OUT.csv", exportArchive);
+
+} // namespace skeram::cli

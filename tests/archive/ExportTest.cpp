@@ -1,0 +1,215 @@
+#include "ArchiveSamples.h"
+#include "archive/CsvExport.h"
+#include "archive/XlsxExport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace skeram;
+using namespace skeram::test;
+
+namespace {
+
+const QString kSheet = QStringLiteral("Архив измерений");
+
+QByteArray unzipped(const QString &zip, const QString &member)
+{
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, member});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return p.readAllStandardOutput();
+}
+
+void titled(ArchiveTable &t)
+{
+    const char *titles[] = {"№", "Дата", "Прочность, МПа", "Класс прочности", "Кол-во ударов", "Объект", "№ Объекта", "Материал"};
+    for (int c = 0; c < kVisibleFieldCount; ++c)
+        t.setTitle(c, QString::fromUtf8(titles[c]));
+}
+
+std::vector<int> identity(int n)
+{
+    std::vector<int> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        v[static_cast<size_t>(i)] = i;
+    return v;
+}
+
+// Values of column A (N) of a sheet, row by row after the titles.
+std::vector<int> columnA(const QByteArray &sheetXml)
+{
+    std::vector<int> out;
+    static const QRegularExpression re(QStringLiteral("<c r=\"A(\\d+)\"[^>]*><v>(-?\\d+)</v>"));
+    auto it = re.globalMatch(QString::fromUtf8(sheetXml));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out.push_back(m.captured(2).toInt());
+    }
+    return out;
+}
+
+int rowElements(const QByteArray &sheetXml) { return static_cast<int>(sheetXml.count("<row ")); }
+
+} // namespace
+
+TEST(XlsxExport, ThreeRowsInTheOrderGiven)
+{
+    ArchiveTable t;
+    t.replaceAll(sampleRows(3));
+    titled(t);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.xlsx"));
+    QString error;
+    ASSERT_TRUE(exportXlsx(path, t, {2, 0, 1}, kSheet, &error)) << error.toStdString();
+
+    const QString workbook = QString::fromUtf8(unzipped(path, QStringLiteral("xl/workbook.xml")));
+    EXPECT_TRUE(workbook.contains(QStringLiteral("<sheet name=\"Архив измерений1\""))) << workbook.toStdString();
+    EXPECT_FALSE(workbook.contains(QStringLiteral("Архив измерений2")));
+
+    const QByteArray sheet = unzipped(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QString xml = QString::fromUtf8(sheet);
+    for (int c = 0; c < kVisibleFieldCount; ++c)
+        EXPECT_TRUE(xml.contains(u'>' + t.title(c) + u'<')) << t.title(c).toStdString();
+    EXPECT_EQ(rowElements(sheet), 4);
+    EXPECT_EQ(columnA(sheet), (std::vector<int>{3, 1, 2}));
+    EXPECT_TRUE(xml.contains(QStringLiteral(">Бетон тяжёлый<")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<c r=\"C2\" s=\"1\"><v>20.3</v>"))) << "strength as a number";
+    // The date is a number shown through a date-time format.
+    static const QRegularExpression date(QStringLiteral("<c r=\"B2\" s=\"(\\d+)\"><v>([\\d.]+)</v>"));
+    const auto m = date.match(xml);
+    ASSERT_TRUE(m.hasMatch()) << xml.left(2000).toStdString();
+    const QDateTime dt = t.row(2).dateTime;
+    const double serial = QDate(1899, 12, 30).daysTo(dt.date()) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+    EXPECT_NEAR(m.captured(2).toDouble(), serial, 1e-9);
+    // Columns wide enough for their texts, none left at the default width.
+    EXPECT_EQ(xml.count(QStringLiteral("<col ")), kVisibleFieldCount);
+    const QString styles = QString::fromUtf8(unzipped(path, QStringLiteral("xl/styles.xml")));
+    EXPECT_TRUE(styles.contains(QStringLiteral("horizontal=\"center\"")));
+    EXPECT_TRUE(styles.contains(QStringLiteral("formatCode=\"d mmm yyyy hh:mm:ss\""))) << styles.toStdString();
+}
+
+TEST(XlsxExport, SheetsTakeTheNextRowsAndStopAtTheLast)
+{
+    constexpr int kRows = 65536;
+    ArchiveTable t;
+    t.replaceAll(sampleRows(kRows));
+    titled(t);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.xlsx"));
+    QString error;
+    int lastDone = 0;
+    ASSERT_TRUE(exportXlsx(path, t, identity(kRows), kSheet, &error, [&](int done, int total) {
+        EXPECT_EQ(total, kRows);
+        EXPECT_GE(done, lastDone);
+        lastDone = done;
+    })) << error.toStdString();
+    EXPECT_EQ(lastDone, kRows);
+
+    const QString workbook = QString::fromUtf8(unzipped(path, QStringLiteral("xl/workbook.xml")));
+    EXPECT_TRUE(workbook.contains(QStringLiteral("name=\"Архив измерений1\"")));
+    EXPECT_TRUE(workbook.contains(QStringLiteral("name=\"Архив измерений2\"")));
+    EXPECT_FALSE(workbook.contains(QStringLiteral("Архив измерений3")));
+
+    const QByteArray first = unzipped(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QByteArray second = unzipped(path, QStringLiteral("xl/worksheets/sheet2.xml"));
+    EXPECT_EQ(rowElements(first), kMaxSheetRows + 1);
+    EXPECT_EQ(rowElements(second), 2 + 1);
+    const std::vector<int> a = columnA(first), b = columnA(second);
+    ASSERT_EQ(a.size(), size_t(kMaxSheetRows));
+    EXPECT_EQ(a.front(), 1);
+    EXPECT_EQ(a.back(), kMaxSheetRows);
+    EXPECT_EQ(b, (std::vector<int>{65535, 65536}));
+    // Both sheets carry the titles.
+    EXPECT_TRUE(QString::fromUtf8(second).contains(QStringLiteral(">Материал<")));
+}
+
+TEST(XlsxExport, EmptyTableGivesOneEmptySheet)
+{
+    ArchiveTable t;
+    titled(t);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("empty.xlsx"));
+    QString error;
+    ASSERT_TRUE(exportXlsx(path, t, {}, kSheet, &error)) << error.toStdString();
+    const QString workbook = QString::fromUtf8(unzipped(path, QStringLiteral("xl/workbook.xml")));
+    EXPECT_EQ(workbook.count(QStringLiteral("<sheet ")), 1);
+    EXPECT_EQ(rowElements(unzipped(path, QStringLiteral("xl/worksheets/sheet1.xml"))), 0);
+}
+
+TEST(XlsxExport, AFailureLeavesNoFileAndKeepsAnOldOne)
+{
+    ArchiveTable t;
+    t.replaceAll(sampleRows(3));
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("fresh.xlsx"));
+    const QString old = dir.filePath(QStringLiteral("old.xlsx"));
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    QString error;
+    // A sheet name with characters a workbook does not allow.
+    EXPECT_FALSE(exportXlsx(fresh, t, identity(3), QStringLiteral("a/b[c]"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(fresh));
+    EXPECT_FALSE(exportXlsx(old, t, identity(3), QStringLiteral("a/b[c]"), &error));
+    QFile f(old);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old"));
+    // A folder that does not exist.
+    EXPECT_FALSE(exportXlsx(dir.filePath(QStringLiteral("no/such/a.xlsx")), t, identity(3), kSheet, &error));
+    // An existing file is replaced by a complete workbook.
+    ASSERT_TRUE(exportXlsx(old, t, identity(3), kSheet, &error)) << error.toStdString();
+    QFile g(old);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(g.read(2) == "PK");
+}
+
+TEST(XlsExport, WithoutAConverterNothingIsWritten)
+{
+    ArchiveTable t;
+    t.replaceAll(sampleRows(3));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.xls"));
+    QString error;
+    EXPECT_FALSE(exportXls(path, t, identity(3), kSheet, QString(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(exportXls(path, t, identity(3), kSheet, QStringLiteral("/bin/false"), &error));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(XlsxExport, DateTimeFormatFollowsTheLocalePattern)
+{
+    const struct {
+        const char *qt, *sheet;
+    } cases[] = {
+        {"dd.MM.yyyy HH:mm:ss", "dd.mm.yyyy hh:mm:ss"},
+        {"d MMM yyyy HH:mm:ss", "d mmm yyyy hh:mm:ss"},
+        {"M/d/yy h:mm:ss AP", "m/d/yy h:mm:ss AM/PM"},
+        {"yyyy-MM-dd h:mm:ss ap", "yyyy-mm-dd h:mm:ss am/pm"},
+        {"d.M.yyyy'г.' H:mm:ss", "d.m.yyyy\"г.\" h:mm:ss"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(excelDateTimeFormat(QString::fromUtf8(c.qt)), QByteArray(c.sheet)) << c.qt;
+}
+
+TEST(CsvExport, HeaderThenRowsAsTheGridShowsThem)
+{
+    ArchiveTable t;
+    std::vector<ArchiveRow> rows = sampleRows(2);
+    rows[1].object = QStringLiteral("Дом \"5\", кв");
+    t.replaceAll(rows);
+    titled(t);
+    const QList<QByteArray> lines = encodeCsv(t, {1, 0}).split('\n');
+    ASSERT_EQ(lines.size(), 4); // two rows, the header and what follows the last line end
+    EXPECT_EQ(QString::fromUtf8(lines[0]),
+              QStringLiteral("№,Дата,\"Прочность, МПа\",Класс прочности,Кол-во ударов,Объект,№ Объекта,Материал\r"));
+    EXPECT_TRUE(QString::fromUtf8(lines[1]).startsWith(QStringLiteral("2,")));
+    EXPECT_TRUE(QString::fromUtf8(lines[1]).contains(QStringLiteral(",\"Дом \"\"5\"\", кв\",")));
+    EXPECT_TRUE(lines[2].startsWith("1,"));
+    EXPECT_TRUE(lines[3].isEmpty());
+}
