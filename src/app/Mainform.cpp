@@ -1,5 +1,470 @@
 #include "app/Mainform.h"
+
+#include "about/About.h"
+#include "archive/ArchiveGrid.h"
+#include "archive/ArchiveProxy.h"
+#include "archive/ArchiveTable.h"
+#include "archive/ArchiveTitles.h"
+#include "archive/ImpactChart.h"
+#include "archive/Units.h"
+#include "config/Materials.h"
+#include "config/Objects.h"
+#include "device/ProgressDownload.h"
+#include "lang/IniFile.h"
+#include "lang/Paths.h"
+#include "lang/TextHolders.h"
+#include "screen/Screenshot.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTableView>
+#include <QToolBar>
+#include <QTranslator>
+#include <QUrl>
+
 namespace skeram {
-TForm1::TForm1(QWidget *parent) : QMainWindow(parent) {}
+
+namespace {
+
+// A picture from the desktop's icon theme, or Qt's own where the theme has none.
+QIcon actionIcon(const QStringList &themeNames, QStyle::StandardPixmap fallback)
+{
+    for (const QString &name : themeNames)
+        if (QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    return QApplication::style()->standardIcon(fallback);
+}
+
+QAction *makeAction(QObject *parent, const char *name)
+{
+    auto *a = new QAction(parent);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    QFont f = font();
+    f.setFamily(QStringLiteral("Tahoma"));
+    setFont(f);
+    setMinimumSize(190, 200); // FormCanResize: never narrower than 190 or lower than 200
+    resize(643, 395);
+
+    MemTableEh = new ArchiveTable(this);
+    MemTableEh->setObjectName(QStringLiteral("MemTableEh"));
+    DataSource = new ArchiveProxy(MemTableEh, this);
+    DataSource->setObjectName(QStringLiteral("DataSource"));
+
+    createActions();
+    createMenus();
+    createToolBar();
+
+    DBGridEh = new ArchiveGrid(this);
+    setCentralWidget(DBGridEh);
+    auto *status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("StatusBar"));
+    status->setSizeGripEnabled(true);
+    setStatusBar(status);
+
+    TrayIcon = new QSystemTrayIcon(this);
+    TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            TrayIconClick();
+    });
+
+    FormCreate();
+}
+
 TForm1::~TForm1() = default;
+
+void TForm1::createActions()
+{
+    DownloadArchive = makeAction(this, "DownloadArchive");
+    DownloadArchive->setIcon(actionIcon({QStringLiteral("document-import"), QStringLiteral("go-down")}, QStyle::SP_ArrowDown));
+    connect(DownloadArchive, &QAction::triggered, this, &TForm1::ReadFromDeviceExecute);
+    Objects = makeAction(this, "Objects");
+    Objects->setIcon(actionIcon({QStringLiteral("view-list-details")}, QStyle::SP_FileDialogDetailedView));
+    connect(Objects, &QAction::triggered, this, &TForm1::ObjectsExecute);
+    Materials = makeAction(this, "Materials");
+    Materials->setIcon(actionIcon({QStringLiteral("view-list-text")}, QStyle::SP_FileDialogListView));
+    connect(Materials, &QAction::triggered, this, &TForm1::MaterialsExecute);
+    Screenshot = makeAction(this, "Screenshot");
+    Screenshot->setIcon(actionIcon({QStringLiteral("camera-photo"), QStringLiteral("applets-screenshooter")}, QStyle::SP_DesktopIcon));
+    connect(Screenshot, &QAction::triggered, this, &TForm1::ScreenshotExecute);
+    TimeSynch = makeAction(this, "TimeSynch");
+    TimeSynch->setIcon(actionIcon({QStringLiteral("appointment-new"), QStringLiteral("chronometer")}, QStyle::SP_BrowserReload));
+    connect(TimeSynch, &QAction::triggered, this, &TForm1::TimeSynchExecute);
+
+    New = makeAction(this, "New");
+    New->setIcon(actionIcon({QStringLiteral("document-new")}, QStyle::SP_FileIcon));
+    New->setShortcut(QKeySequence::New);
+    connect(New, &QAction::triggered, this, &TForm1::NewExecute);
+    Open = makeAction(this, "Open");
+    Open->setIcon(actionIcon({QStringLiteral("document-open")}, QStyle::SP_DialogOpenButton));
+    Open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(Open, &QAction::triggered, this, &TForm1::OpenExecute);
+    Save = makeAction(this, "Save");
+    Save->setIcon(actionIcon({QStringLiteral("document-save")}, QStyle::SP_DialogSaveButton));
+    Save->setShortcut(QKeySequence::Save);
+    connect(Save, &QAction::triggered, this, &TForm1::SaveExecute);
+    SaveAs = makeAction(this, "SaveAs");
+    SaveAs->setIcon(actionIcon({QStringLiteral("document-save-as")}, QStyle::SP_DialogSaveButton));
+    connect(SaveAs, &QAction::triggered, this, &TForm1::SaveAsExecute);
+    ExportToExel = makeAction(this, "ExportToExel");
+    ExportToExel->setIcon(actionIcon({QStringLiteral("x-office-spreadsheet")}, QStyle::SP_FileDialogContentsView));
+    connect(ExportToExel, &QAction::triggered, this, &TForm1::ExportToExelExecute);
+    Print = makeAction(this, "Print");
+    Print->setIcon(actionIcon({QStringLiteral("document-print")}, QStyle::SP_FileDialogInfoView));
+    Print->setShortcut(QKeySequence::Print);
+    connect(Print, &QAction::triggered, this, &TForm1::PrintExecute);
+    Exit = makeAction(this, "Exit");
+    Exit->setIcon(actionIcon({QStringLiteral("application-exit")}, QStyle::SP_DialogCloseButton));
+    Exit->setMenuRole(QAction::QuitRole);
+    connect(Exit, &QAction::triggered, this, &QWidget::close);
+
+    Language = makeAction(this, "Language");
+    Language->setIcon(actionIcon({QStringLiteral("preferences-desktop-locale")}, QStyle::SP_FileDialogListView));
+    Russian = makeAction(this, "Russian");
+    Russian->setCheckable(true);
+    connect(Russian, &QAction::triggered, this, &TForm1::RussianExecute);
+    English = makeAction(this, "English");
+    English->setCheckable(true);
+    connect(English, &QAction::triggered, this, &TForm1::EnglishExecute);
+    auto *langGroup = new QActionGroup(this);
+    langGroup->addAction(Russian);
+    langGroup->addAction(English);
+    MinimizeToTray = makeAction(this, "MinimizeToTray");
+    MinimizeToTray->setCheckable(true);
+    connect(MinimizeToTray, &QAction::triggered, this, &TForm1::MinimizeToTreyExecute);
+    Skin = makeAction(this, "Skin");
+    Skin->setIcon(actionIcon({QStringLiteral("preferences-desktop-theme")}, QStyle::SP_DesktopIcon));
+    Dimension = makeAction(this, "Dimension");
+    MPa = makeAction(this, "MPa");
+    MPa->setCheckable(true);
+    connect(MPa, &QAction::triggered, this, &TForm1::MPaExecute);
+    kgs_cm2 = makeAction(this, "kgs_cm2");
+    kgs_cm2->setCheckable(true);
+    connect(kgs_cm2, &QAction::triggered, this, &TForm1::kgs_cm2Execute);
+    auto *unitGroup = new QActionGroup(this);
+    unitGroup->addAction(MPa);
+    unitGroup->addAction(kgs_cm2);
+
+    Information = makeAction(this, "Information");
+    Information->setIcon(actionIcon({QStringLiteral("help-contents")}, QStyle::SP_DialogHelpButton));
+    Information->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(Information, &QAction::triggered, this, &TForm1::InformationExecute);
+    WWW = makeAction(this, "WWW");
+    WWW->setIcon(actionIcon({QStringLiteral("internet-web-browser")}, QStyle::SP_DriveNetIcon));
+    connect(WWW, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://www.example.com/"))); });
+    About = makeAction(this, "About");
+    About->setIcon(actionIcon({QStringLiteral("help-about")}, QStyle::SP_MessageBoxInformation));
+    About->setMenuRole(QAction::AboutRole);
+    connect(About, &QAction::triggered, this, &TForm1::AboutExecute);
+
+    EnebleSkin = makeAction(this, "EnebleSkin");
+    RefreshSkin = makeAction(this, "RefreshSkin");
+    IsSaveCurrentData = makeAction(this, "IsSaveCurrentData");
+    connect(IsSaveCurrentData, &QAction::triggered, this, &TForm1::IsSaveCurrentDataExecute);
+    DeleteRecord = makeAction(this, "DeleteRecord"); // rows are deleted by the grid's own command
+}
+
+void TForm1::createMenus()
+{
+    MM_File = menuBar()->addMenu(QString());
+    MM_File->setObjectName(QStringLiteral("MM_File"));
+    MM_File->addActions({New, Open, Save, SaveAs, ExportToExel});
+    MM_File->addSeparator();
+    MM_File->addAction(Print);
+    MM_File->addSeparator();
+    MM_File->addAction(Exit);
+
+    MM_Settings = menuBar()->addMenu(QString());
+    MM_Settings->setObjectName(QStringLiteral("MM_Settings"));
+    MM_Language = MM_Settings->addMenu(QString());
+    MM_Language->setObjectName(QStringLiteral("MM_Language"));
+    MM_Language->addActions({Russian, English});
+    MM_Settings->addAction(MinimizeToTray);
+    MM_Skin = MM_Settings->addMenu(QString());
+    MM_Skin->setObjectName(QStringLiteral("MM_Skin"));
+    MM_Dimension = MM_Settings->addMenu(QString());
+    MM_Dimension->setObjectName(QStringLiteral("MM_Dimension"));
+    MM_Dimension->addActions({MPa, kgs_cm2});
+
+    MM_Help = menuBar()->addMenu(QString());
+    MM_Help->setObjectName(QStringLiteral("MM_Help"));
+    MM_Help->addActions({Information, WWW, About});
+}
+
+void TForm1::createToolBar()
+{
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setIconSize(QSize(32, 32));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar1->addActions({DownloadArchive, Objects, Materials, Screenshot, TimeSynch});
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+}
+
+void TForm1::CreateForms()
+{
+    Form2 = new TForm2(this);
+    Form3 = new TForm3(this);
+    Form4 = new TForm4(this);
+    Form5 = new TForm5(this);
+    Form6 = new TForm6(this);
+}
+
+QString TForm1::archivePath() const { return archiveFolder + QDir::separator() + archiveFileName; }
+
+void TForm1::FormCreate()
+{
+    LoadSettings();
+    MemTableEhInit();
+    UpdateLang(options.LangId());
+    MinimizeToTray->setChecked(options.MinToTray());
+    kgs_cm2->setChecked(options.Dimension() == 1);
+    MPa->setChecked(!kgs_cm2->isChecked());
+    SkinInit();
+    EhLibInit();
+    ChartInit();
+    created_ = true;
+}
+
+void TForm1::MemTableEhInit()
+{
+    MemTableEh->clear();
+    DataSource->setSearchText(QString());
+}
+
+void TForm1::EhLibInit()
+{
+    DBGridEh->setProxy(DataSource);
+    DBGridEh->setHint(Mes().ArhivIzmereniy);
+    DBGridEh->setLanguage(options.LangId());
+    // The stored column layout comes back once the columns exist.
+    DBGridEh->restoreLayout(IniFile(paths::settingsFile()), QStringLiteral("DBGrid"));
+}
+
+void TForm1::ChartInit()
+{
+    DBGridEh->chart()->setMinimumHeight(120);
+}
+
+void TForm1::UpdateLang(int language)
+{
+    language &= 1;
+    Russian->setChecked(language == 0);
+    English->setChecked(language == 1);
+
+    // Qt's own dialogs (file dialogs, the print preview) follow the interface language.
+    if (!qtTranslator_)
+        qtTranslator_ = new QTranslator(this);
+    QCoreApplication::removeTranslator(qtTranslator_);
+    if (language == 0 &&
+        qtTranslator_->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTranslator_);
+
+    const MainFormTexts t = readMainFormTexts(language);
+    fillMes(t, Mes());
+    setToolTip(t.Header);
+    MM_File->setTitle(t.File);
+    New->setText(t.New);
+    Open->setText(t.Open);
+    Save->setText(t.Save);
+    SaveAs->setText(t.SaveAs);
+    ExportToExel->setText(t.ExportToExcel);
+    Print->setText(t.Print);
+    Exit->setText(t.Exit);
+    MM_Settings->setTitle(t.Settings);
+    Language->setText(t.Language);
+    MM_Language->setTitle(t.Language);
+    MM_Language->setIcon(Language->icon());
+    Russian->setText(t.Russian);
+    English->setText(t.English);
+    MinimizeToTray->setText(t.MinimizeToTray);
+    Skin->setText(t.Skin);
+    MM_Skin->setTitle(t.Skin);
+    MM_Skin->setIcon(Skin->icon());
+    Dimension->setText(t.Dimension);
+    MM_Dimension->setTitle(t.Dimension);
+    MM_Help->setTitle(t.Help);
+    Information->setText(t.Information);
+    WWW->setText(t.WebSite);
+    About->setText(t.About);
+    DownloadArchive->setText(t.Download);
+    DownloadArchive->setToolTip(t.DownloadHidl);
+    DownloadArchive->setStatusTip(t.DownloadHidl);
+    Objects->setText(t.Objects);
+    Objects->setToolTip(t.ObjectsHidl);
+    Objects->setStatusTip(t.ObjectsHidl);
+    Materials->setText(t.Materials);
+    Materials->setToolTip(t.MaterialsHidl);
+    Materials->setStatusTip(t.MaterialsHidl);
+    Screenshot->setText(t.Screenshot);
+    Screenshot->setToolTip(t.ScreenHidl);
+    Screenshot->setStatusTip(t.ScreenHidl);
+    TimeSynch->setText(t.TimeSynch);
+    TimeSynch->setToolTip(t.TimeSynchHidl);
+    TimeSynch->setStatusTip(t.TimeSynchHidl);
+    MPa->setText(t.DimensionName[0]);
+    kgs_cm2->setText(t.DimensionName[1]);
+
+    retranslateAllHolders(language);
+
+    DBGridEh->setLanguage(language);
+    DBGridEh->setHint(Mes().ArhivIzmereniy);
+    applyArchiveTitles(*MemTableEh, Mes(), options.Dimension());
+    updateCaption();
+}
+
+void TForm1::updateCaption()
+{
+    QString caption = Mes().Header;
+    if (archiveBits & Named) {
+        caption += QStringLiteral(" - ") + archiveFileName;
+        if (archiveBits & Unsaved)
+            caption += u'*';
+    }
+    setWindowTitle(caption);
+}
+
+void TForm1::RussianExecute()
+{
+    options.setLangId(0);
+    UpdateLang(0);
+}
+
+void TForm1::EnglishExecute()
+{
+    options.setLangId(1);
+    UpdateLang(1);
+}
+
+void TForm1::MinimizeToTreyExecute()
+{
+    options.setMinToTray(!options.MinToTray());
+    MinimizeToTray->setChecked(options.MinToTray());
+}
+
+void TForm1::ApplicationEventsMinimize()
+{
+    // Without a notification area a hidden window could not come back: minimize as usual.
+    if (!options.MinToTray() || !QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    TrayIcon->setIcon(windowIcon().isNull() ? QApplication::windowIcon() : windowIcon());
+    TrayIcon->show();
+    hide();
+}
+
+void TForm1::TrayIconClick()
+{
+    TrayIcon->hide();
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TForm1::InformationExecute()
+{
+    // The help file beside the program, never one in whatever folder the program was started from.
+    const QString help = paths::helpFile();
+    if (QFileInfo::exists(help))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+}
+
+void TForm1::AboutExecute()
+{
+    if (!Form6)
+        return;
+    try {
+        Form6->exec();
+    } catch (...) {
+    }
+}
+
+void TForm1::switchUnit(int dimension)
+{
+    options.setDimension(dimension);
+    kgs_cm2->setChecked(dimension == 1);
+    MPa->setChecked(dimension == 0);
+    applyArchiveTitles(*MemTableEh, Mes(), dimension);
+    if (MemTableEh->isEmpty())
+        return;
+    const Unit unit = dimension ? Unit::Kgf : Unit::MPa;
+    const int current = DBGridEh->view()->currentIndex().row();
+    MemTableEh->rewriteReliability([unit](double mpa) { return reliabilityFor(mpa, unit); });
+    if (current >= 0 && current < DataSource->rowCount())
+        DBGridEh->view()->setCurrentIndex(DataSource->index(current, DBGridEh->view()->currentIndex().column() < 0 ? 0 : DBGridEh->view()->currentIndex().column()));
+}
+
+void TForm1::MPaExecute()
+{
+    if (options.Dimension() == 0) {
+        MPa->setChecked(true);
+        return;
+    }
+    switchUnit(0);
+}
+
+void TForm1::kgs_cm2Execute()
+{
+    if (options.Dimension() == 1) {
+        kgs_cm2->setChecked(true);
+        return;
+    }
+    switchUnit(1);
+}
+
+void TForm1::setDeviceActionsEnabled(bool enabled)
+{
+    for (QAction *a : {DownloadArchive, Objects, Materials, Screenshot, TimeSynch})
+        a->setEnabled(enabled);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (!SaveSettings()) {
+        // The settings file could not be written: the program ends with status 1.
+        settingsWriteFailed_ = true;
+        QCoreApplication::exit(1);
+    }
+    event->accept();
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TForm1::FormResize()
+{
+    if (DBGridEh)
+        DBGridEh->applyScrollBarRule(openedRowCount);
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && created_)
+        ApplicationEventsMinimize();
+}
+
 } // namespace skeram

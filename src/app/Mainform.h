@@ -21,6 +21,11 @@ class ArchiveTable;
 class ArchiveProxy;
 class ArchiveGrid;
 class SkinManager;
+class TForm2;
+class TForm3;
+class TForm4;
+class TForm5;
+class TForm6;
 
 // Bits of the option byte.
 struct Options {
@@ -43,6 +48,14 @@ class TForm1 : public QMainWindow {
 public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
+
+    // The other five windows, created once at start-up after the main window (CreateForms).
+    TForm2 *Form2 = nullptr; // progress of the archive download
+    TForm3 *Form3 = nullptr; // object names
+    TForm4 *Form4 = nullptr; // materials
+    TForm5 *Form5 = nullptr; // screen capture
+    TForm6 *Form6 = nullptr; // about
+    void CreateForms();
 
     // Options and state, readable by the other windows and the tests.
     Options options;
@@ -129,12 +142,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
+    void setDeviceActionsEnabled(bool enabled);
+
 private:
     void createActions();
     void createMenus();
     void createToolBar();
-    void applyUnit(int dimension);
-    void setDeviceActionsEnabled(bool enabled);
+    void switchUnit(int dimension);
     void FormResize();
 
     SkinManager *skins_ = nullptr;

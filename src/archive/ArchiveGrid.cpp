@@ -1,12 +1,483 @@
 #include "archive/ArchiveGrid.h"
 
 #include "archive/ArchiveProxy.h"
+#include "archive/ArchiveTable.h"
 #include "archive/ImpactChart.h"
+#include "lang/IniFile.h"
+#include "ui/Dialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <set>
 
 namespace skeram {
 
-ArchiveGrid::ArchiveGrid(QWidget *parent) : QWidget(parent), chart_(new ImpactChart(this)) {}
+namespace {
 
-void ArchiveGrid::setProxy(ArchiveProxy *proxy) { proxy_ = proxy; }
+// The grid's own texts, in Russian and in English.
+struct GridTexts {
+    const char *search, *searchHint, *copy, *cut, *del, *selectAll, *deleteOne, *deleteMany, *confirm;
+};
+constexpr GridTexts kTexts[2] = {
+    {"Поиск", "Введите текст: показываются только строки, в которых он есть", "Копировать", "Вырезать", "Удалить",
+     "Выделить всё", "Удалить запись?", "Удалить все выделенные записи (%1)?", "Подтверждение"},
+    {"Search", "Type to show only the rows that contain the text", "Copy", "Cut", "Delete", "Select all",
+     "Delete the record?", "Delete all selected records (%1)?", "Confirm"},
+};
+
+constexpr int kMinTotalWidth = 800;
+constexpr int kDetailHeight = 300;
+
+QString tr8(const char *s) { return QString::fromUtf8(s); }
+
+} // namespace
+
+ArchiveGrid::ArchiveGrid(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("SearchPanel"));
+    auto *panelLayout = new QHBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    searchLabel_ = new QLabel(panel);
+    search_ = new QLineEdit(panel);
+    search_->setObjectName(QStringLiteral("SearchEdit"));
+    search_->setClearButtonEnabled(true);
+    searchLabel_->setBuddy(search_);
+    panelLayout->addWidget(searchLabel_);
+    panelLayout->addWidget(search_, 1);
+    layout->addWidget(panel);
+
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setChildrenCollapsible(true);
+    view_ = new QTableView(splitter_);
+    view_->setObjectName(QStringLiteral("DBGridEh"));
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    view_->setWordWrap(false);
+    view_->setAlternatingRowColors(true);
+    view_->horizontalHeader()->setSectionsClickable(true);
+    view_->horizontalHeader()->setSectionsMovable(false);
+    view_->horizontalHeader()->setHighlightSections(false);
+    view_->horizontalHeader()->setSortIndicatorShown(true);
+    view_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    view_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    view_->horizontalHeader()->setTextElideMode(Qt::ElideRight);
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 8);
+    view_->verticalHeader()->setMinimumWidth(view_->fontMetrics().height());
+    view_->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
+
+    chart_ = new ImpactChart(splitter_);
+    splitter_->addWidget(view_);
+    splitter_->addWidget(chart_);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
+    splitter_->setSizes({kDetailHeight * 2, kDetailHeight});
+    layout->addWidget(splitter_, 1);
+
+    // The row indicator's title cell: a drop-down with the grid's own commands.
+    indicator_ = new QToolButton(view_);
+    indicator_->setObjectName(QStringLiteral("IndicatorButton"));
+    indicator_->setArrowType(Qt::DownArrow);
+    indicator_->setAutoRaise(true);
+    indicator_->setFocusPolicy(Qt::NoFocus);
+    connect(indicator_, &QToolButton::clicked, this,
+            [this] { showIndicatorMenu(indicator_->mapToGlobal(QPoint(0, indicator_->height()))); });
+    view_->verticalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_->verticalHeader(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { showIndicatorMenu(view_->verticalHeader()->mapToGlobal(p)); });
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { showIndicatorMenu(view_->viewport()->mapToGlobal(p)); });
+
+    connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (fitting_ || section >= static_cast<int>(weights_.size()))
+            return;
+        weights_[static_cast<size_t>(section)] = std::max(1, size);
+        if (frozen_ && section == 0)
+            frozen_->setColumnWidth(0, size);
+        syncFrozenGeometry();
+    });
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (proxy_)
+            proxy_->setSearchText(text);
+    });
+
+    buildFrozenColumn();
+    setLanguage(0);
+}
+
+void ArchiveGrid::buildFrozenColumn()
+{
+    // The first column stays in view when the grid is scrolled sideways: a second view that
+    // shows only that column lies over the first.
+    frozen_ = new QTableView(view_);
+    frozen_->setObjectName(QStringLiteral("FrozenColumn"));
+    frozen_->setFocusPolicy(Qt::NoFocus);
+    frozen_->verticalHeader()->hide();
+    frozen_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    frozen_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    frozen_->horizontalHeader()->setSectionsClickable(true);
+    frozen_->horizontalHeader()->setSortIndicatorShown(true);
+    frozen_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    frozen_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    frozen_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    frozen_->setAlternatingRowColors(true);
+    frozen_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    frozen_->setFrameShape(QFrame::NoFrame);
+    frozen_->setStyleSheet(QStringLiteral("QTableView#FrozenColumn { border-right: 1px solid palette(mid); }"));
+    frozen_->installEventFilter(this);
+    frozen_->viewport()->installEventFilter(this);
+    connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, view_->verticalScrollBar(), &QAbstractSlider::setValue);
+    connect(view_->verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(), &QAbstractSlider::setValue);
+    // A click on the frozen title sorts like a click on the grid's own.
+    connect(frozen_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
+        const QHeaderView *h = view_->horizontalHeader();
+        if (h->sortIndicatorSection() != section || h->sortIndicatorOrder() != order)
+            view_->sortByColumn(section, order);
+    });
+}
+
+void ArchiveGrid::setProxy(ArchiveProxy *proxy)
+{
+    proxy_ = proxy;
+    view_->setModel(proxy);
+    view_->setSortingEnabled(true);
+    frozen_->setModel(proxy);
+    frozen_->setSelectionModel(view_->selectionModel());
+    // Starting shares of the width: the date needs room, the numbers less.
+    weights_ = {0.6, 1.9, 1.3, 1.3, 1.0, 1.5, 1.0, 1.5, 1.0, 1.0};
+    for (int c = 0; c < ArchiveFieldCount; ++c)
+        frozen_->setColumnHidden(c, c != 0);
+    view_->setColumnHidden(F_Impacts, true);
+    view_->setColumnHidden(F_MPa, true);
+    // Sorting the frozen view's header follows the grid's.
+    connect(view_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
+        const QSignalBlocker block(frozen_->horizontalHeader());
+        frozen_->horizontalHeader()->setSortIndicator(section, order);
+        frozen_->horizontalHeader()->viewport()->update();
+    });
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showCurrentRowChart(); });
+    connect(proxy, &QAbstractItemModel::modelReset, this, [this] {
+        view_->setColumnHidden(F_Impacts, true);
+        view_->setColumnHidden(F_MPa, true);
+        showCurrentRowChart();
+    });
+    connect(proxy, &QAbstractItemModel::rowsRemoved, this, [this] {
+        showCurrentRowChart();
+        applyScrollBarRule();
+    });
+    connect(proxy, &QAbstractItemModel::rowsInserted, this, [this] { applyScrollBarRule(); });
+    connect(view_->verticalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logical, int, int size) { frozen_->setRowHeight(logical, size); });
+    frozen_->verticalHeader()->setDefaultSectionSize(view_->verticalHeader()->defaultSectionSize());
+    frozen_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    fitColumns();
+}
+
+void ArchiveGrid::setLanguage(int lang)
+{
+    lang_ = lang & 1;
+    const GridTexts &t = kTexts[lang_];
+    searchLabel_->setText(tr8(t.search) + u':');
+    search_->setPlaceholderText(tr8(t.search));
+    search_->setToolTip(tr8(t.searchHint));
+}
+
+void ArchiveGrid::setHint(const QString &hint)
+{
+    view_->setToolTip(hint);
+    frozen_->setToolTip(hint);
+}
+
+int ArchiveGrid::currentSourceRow() const
+{
+    const QModelIndex current = view_->currentIndex();
+    if (!proxy_ || !current.isValid())
+        return -1;
+    return proxy_->mapToSource(current).row();
+}
+
+void ArchiveGrid::showCurrentRowChart()
+{
+    if (!proxy_)
+        return;
+    if (proxy_->table()->isEmpty()) {
+        chart_->showRow(QByteArray(), 0);
+        return;
+    }
+    const int r = currentSourceRow();
+    if (r < 0)
+        return;
+    const ArchiveRow &row = proxy_->table()->row(r);
+    chart_->showRow(row.impacts, row.numberImp);
+    Q_EMIT currentRowChanged(r);
+}
+
+void ArchiveGrid::showIndicatorMenu(const QPoint &globalPos)
+{
+    const GridTexts &t = kTexts[lang_];
+    QMenu menu(this);
+    QAction *copy = menu.addAction(tr8(t.copy));
+    copy->setShortcut(QKeySequence::Copy);
+    QAction *cut = menu.addAction(tr8(t.cut));
+    cut->setShortcut(QKeySequence::Cut);
+    QAction *del = menu.addAction(tr8(t.del));
+    del->setShortcut(QKeySequence::Delete);
+    menu.addSeparator();
+    QAction *all = menu.addAction(tr8(t.selectAll));
+    all->setShortcut(QKeySequence::SelectAll);
+    const bool any = view_->selectionModel() && view_->selectionModel()->hasSelection();
+    copy->setEnabled(any);
+    cut->setEnabled(any);
+    del->setEnabled(any);
+    QAction *chosen = menu.exec(globalPos);
+    if (chosen == copy)
+        copySelection();
+    else if (chosen == cut) {
+        copySelection();
+        deleteSelectedRows();
+    } else if (chosen == del)
+        deleteSelectedRows();
+    else if (chosen == all)
+        selectAllRows();
+}
+
+void ArchiveGrid::selectAllRows() { view_->selectAll(); }
+
+void ArchiveGrid::copySelection() const
+{
+    if (!proxy_ || !view_->selectionModel())
+        return;
+    std::set<int> rows;
+    for (const QModelIndex &i : view_->selectionModel()->selectedIndexes())
+        rows.insert(i.row());
+    if (rows.empty() && view_->currentIndex().isValid())
+        rows.insert(view_->currentIndex().row());
+    QString text;
+    for (int r : rows) {
+        const int src = proxy_->mapToSource(proxy_->index(r, 0)).row();
+        QStringList cells;
+        for (int f = 0; f < kVisibleFieldCount; ++f)
+            cells << proxy_->table()->displayText(src, f);
+        text += cells.join(u'\t') + u'\n';
+    }
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+bool ArchiveGrid::deleteSelectedRows()
+{
+    if (!proxy_ || !view_->selectionModel())
+        return false;
+    std::set<int> sourceRows;
+    for (const QModelIndex &i : view_->selectionModel()->selectedRows())
+        sourceRows.insert(proxy_->mapToSource(i).row());
+    if (sourceRows.empty() && view_->currentIndex().isValid())
+        sourceRows.insert(proxy_->mapToSource(view_->currentIndex()).row());
+    if (sourceRows.empty())
+        return false;
+    const GridTexts &t = kTexts[lang_];
+    const QString question = sourceRows.size() == 1 ? tr8(t.deleteOne)
+                                                     : tr8(t.deleteMany).arg(sourceRows.size());
+    if (ui::message(this, question, tr8(t.confirm), ui::Icon::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    // From the last row up, joining neighbours into one removal.
+    auto it = sourceRows.rbegin();
+    while (it != sourceRows.rend()) {
+        int last = *it, first = *it;
+        ++it;
+        while (it != sourceRows.rend() && *it == first - 1) {
+            first = *it;
+            ++it;
+        }
+        proxy_->table()->removeRows(first, last - first + 1);
+    }
+    return true;
+}
+
+int ArchiveGrid::visibleRowCapacity() const
+{
+    const int rowHeight = std::max(1, view_->verticalHeader()->defaultSectionSize());
+    return view_->viewport()->height() / rowHeight + 1;
+}
+
+void ArchiveGrid::applyScrollBarRule(int openedRowCount)
+{
+    openedRowCount_ = openedRowCount;
+    const int shown = proxy_ ? proxy_->rowCount() : 0;
+    const int capacity = visibleRowCapacity();
+    const bool byRule = capacity < openedRowCount + 1;
+    const bool needed = capacity < shown + 1;
+    view_->setVerticalScrollBarPolicy(byRule || needed ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void ArchiveGrid::fitColumns()
+{
+    if (!proxy_ || weights_.empty())
+        return;
+    // Columns share the grid's width; below 800 pixels they stop shrinking and the grid scrolls.
+    const int available = std::max(view_->viewport()->width(), kMinTotalWidth);
+    double total = 0;
+    for (int c = 0; c < kVisibleFieldCount; ++c)
+        total += weights_[static_cast<size_t>(c)];
+    if (total <= 0)
+        return;
+    fitting_ = true;
+    int used = 0;
+    for (int c = 0; c < kVisibleFieldCount; ++c) {
+        int w = c == kVisibleFieldCount - 1 ? available - used
+                                            : static_cast<int>(available * weights_[static_cast<size_t>(c)] / total);
+        w = std::max(w, 20);
+        view_->setColumnWidth(c, w);
+        used += w;
+    }
+    frozen_->setColumnWidth(0, view_->columnWidth(0));
+    fitting_ = false;
+    syncFrozenGeometry();
+}
+
+void ArchiveGrid::syncFrozenGeometry()
+{
+    if (!frozen_ || !proxy_)
+        return;
+    const int x = view_->verticalHeader()->width() + view_->frameWidth();
+    frozen_->setGeometry(x, view_->frameWidth(), view_->columnWidth(0),
+                         view_->viewport()->height() + view_->horizontalHeader()->height());
+    frozen_->horizontalHeader()->setFixedHeight(view_->horizontalHeader()->height());
+    frozen_->verticalScrollBar()->setValue(view_->verticalScrollBar()->value());
+    frozen_->setVisible(view_->columnWidth(0) > 0);
+    indicator_->setGeometry(view_->frameWidth(), view_->frameWidth(), view_->verticalHeader()->width(),
+                            view_->horizontalHeader()->height());
+    indicator_->raise();
+}
+
+void ArchiveGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!splitterPlaced_ && splitter_->height() > 0) {
+        // The chart takes at most 300 pixels and never more than 40 % of the grid.
+        splitterPlaced_ = true;
+        const int h = splitter_->height();
+        const int chart = std::min(kDetailHeight, h * 2 / 5);
+        splitter_->setSizes({h - chart, chart});
+    }
+    fitColumns();
+}
+
+bool ArchiveGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && (watched == view_ || watched == view_->viewport())) {
+        fitColumns();
+        applyScrollBarRule();
+    } else if (event->type() == QEvent::KeyPress && (watched == view_ || watched == frozen_)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Delete)) {
+            deleteSelectedRows();
+            return true;
+        }
+        if (key->matches(QKeySequence::Copy)) {
+            copySelection();
+            return true;
+        }
+        if (key->matches(QKeySequence::Cut)) {
+            copySelection();
+            deleteSelectedRows();
+            return true;
+        }
+        if (key->matches(QKeySequence::Paste))
+            return true;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Enter moves on like Tab.
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, key->modifiers() & ~Qt::KeypadModifier);
+            QApplication::sendEvent(view_, &tab);
+            return true;
+        }
+    } else if (event->type() == QEvent::Wheel && (watched == frozen_->viewport())) {
+        QApplication::sendEvent(view_->viewport(), event);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ArchiveGrid::saveLayout(IniFile &ini, const QString &section) const
+{
+    const QHeaderView *h = view_->horizontalHeader();
+    for (int c = 0; c < ArchiveFieldCount; ++c) {
+        const QString key = QStringLiteral("DBGridEh.") + QString::fromLatin1(archiveFields()[static_cast<size_t>(c)].name);
+        int sort = 0;
+        if (h->sortIndicatorSection() == c)
+            sort = h->sortIndicatorOrder() == Qt::AscendingOrder ? 1 : 2;
+        const QString value = QStringLiteral("%1,%2,%3,%4")
+                                  .arg(view_->isColumnHidden(c) ? 0 : view_->columnWidth(c))
+                                  .arg(h->visualIndex(c))
+                                  .arg(view_->isColumnHidden(c) ? 0 : 1)
+                                  .arg(sort);
+        if (!ini.writeString(section, key, value))
+            return false;
+    }
+    return ini.writeString(section, QStringLiteral("(Default)"),
+                           QStringLiteral("%1,1").arg(view_->verticalHeader()->defaultSectionSize()));
+}
+
+void ArchiveGrid::restoreLayout(const IniFile &ini, const QString &section)
+{
+    auto numbers = [&](const QString &key) {
+        QList<int> out;
+        for (const QString &part : ini.readString(section, key, QString()).split(u',', Qt::SkipEmptyParts)) {
+            int v = 0;
+            if (!IniFile::parseInteger(part.trimmed(), v))
+                return QList<int>();
+            out << v;
+        }
+        return out;
+    };
+    const QList<int> def = numbers(QStringLiteral("(Default)"));
+    if (!def.isEmpty() && def[0] >= 12 && def[0] <= 200) {
+        view_->verticalHeader()->setDefaultSectionSize(def[0]);
+        frozen_->verticalHeader()->setDefaultSectionSize(def[0]);
+    }
+    if (!proxy_)
+        return;
+    // Column widths become the weights the grid shares its width by; the sort marker sorts.
+    bool anyWidth = false;
+    for (int c = 0; c < kVisibleFieldCount; ++c) {
+        const QList<int> v = numbers(QStringLiteral("DBGridEh.") + QString::fromLatin1(archiveFields()[static_cast<size_t>(c)].name));
+        if (v.size() < 4)
+            continue;
+        if (v[0] > 0 && v[0] < 10000) {
+            weights_[static_cast<size_t>(c)] = v[0];
+            anyWidth = true;
+        }
+        if (v[3] == 1 || v[3] == 2)
+            view_->sortByColumn(c, v[3] == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    }
+    if (anyWidth)
+        fitColumns();
+}
 
 } // namespace skeram

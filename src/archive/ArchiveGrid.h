@@ -1,24 +1,90 @@
 #pragma once
-// The archive grid: search panel, table view with a frozen first column, and the detail pane
-// that shows the impact chart of the current row.
+// The archive grid: a search panel on top, the table with its first column frozen, and under it
+// the detail pane with the impact chart of the current row. Title clicks sort; the grid's own
+// delete command (Delete key, the indicator menu) removes the selected rows after asking.
 
 #include <QWidget>
+#include <array>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QTableView;
+class QToolButton;
 
 namespace skeram {
 
 class ArchiveProxy;
+class ArchiveTable;
 class ImpactChart;
+class IniFile;
 
 class ArchiveGrid : public QWidget {
     Q_OBJECT
 public:
     explicit ArchiveGrid(QWidget *parent = nullptr);
+
     void setProxy(ArchiveProxy *proxy);
+    ArchiveProxy *proxy() const { return proxy_; }
+    QTableView *view() const { return view_; }
+    QLineEdit *searchEdit() const { return search_; }
     ImpactChart *chart() const { return chart_; }
+    QSplitter *splitter() const { return splitter_; }
+
+    // The grid's own texts (search panel, menu, delete question): 0 Russian, 1 English.
+    void setLanguage(int lang);
+    int language() const { return lang_; }
+    void setHint(const QString &hint);
+
+    // Deletes the selected rows after the confirmation; false when nothing was deleted.
+    bool deleteSelectedRows();
+    void copySelection() const;
+    void selectAllRows();
+
+    // Vertical scroll bar: shown while fewer rows fit than the opened archive had, and whenever
+    // the rows on hand do not all fit.
+    void applyScrollBarRule(int openedRowCount);
+    void applyScrollBarRule() { applyScrollBarRule(openedRowCount_); }
+    // Rows the grid can show at once, its title row included.
+    int visibleRowCapacity() const;
+
+    // Layout in an INI section: one key per column named after the grid and the field
+    // ("DBGridEh.N=width,position,visible,sort"), and "(Default)=row height,lines per row".
+    bool saveLayout(IniFile &ini, const QString &section) const;
+    void restoreLayout(const IniFile &ini, const QString &section);
+
+    // The source row of the grid's current row, or -1.
+    int currentSourceRow() const;
+
+Q_SIGNALS:
+    void currentRowChanged(int sourceRow);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void buildFrozenColumn();
+    void syncFrozenGeometry();
+    void fitColumns();
+    void showCurrentRowChart();
+    void showIndicatorMenu(const QPoint &globalPos);
+
     ArchiveProxy *proxy_ = nullptr;
+    QLabel *searchLabel_ = nullptr;
+    QLineEdit *search_ = nullptr;
+    QSplitter *splitter_ = nullptr;
+    QTableView *view_ = nullptr;
+    QTableView *frozen_ = nullptr;
+    QToolButton *indicator_ = nullptr;
     ImpactChart *chart_ = nullptr;
+    std::vector<double> weights_;
+    bool fitting_ = false;
+    bool splitterPlaced_ = false;
+    int openedRowCount_ = 0;
+    int lang_ = 0;
 };
 
 } // namespace skeram

@@ -45,6 +45,15 @@ DisplayFormat::DisplayFormat(const QLocale &locale) : locale_(locale)
     decimal_ = locale_.decimalPoint().isEmpty() ? u'.' : locale_.decimalPoint().front();
     minus_ = locale_.negativeSign().isEmpty() ? u'-' : locale_.negativeSign().front();
     pattern_ = locale_.dateFormat(QLocale::ShortFormat) + u' ' + withoutZone(locale_.timeFormat(QLocale::LongFormat));
+    for (int m = 1; m <= 12; ++m) {
+        // Inside a date the genitive forms are right ("7 марта"), as QLocale itself formats them.
+        monthShort_[m - 1] = locale_.monthName(m, QLocale::ShortFormat);
+        monthLong_[m - 1] = locale_.monthName(m, QLocale::LongFormat);
+    }
+    for (int d = 1; d <= 7; ++d) {
+        dayShort_[d - 1] = locale_.dayName(d, QLocale::ShortFormat);
+        dayLong_[d - 1] = locale_.dayName(d, QLocale::LongFormat);
+    }
     am_ = locale_.amText();
     pm_ = locale_.pmText();
     fast_ = parse(pattern_);
@@ -80,8 +89,8 @@ bool DisplayFormat::parse(const QString &p)
         const int len = run(c);
         Tok t = Tok::Literal;
         switch (c.unicode()) {
-        case 'd': if (len > 2) return false; t = len == 1 ? Tok::Day1 : Tok::Day2; break;
-        case 'M': if (len > 2) return false; t = len == 1 ? Tok::Month1 : Tok::Month2; break;
+        case 'd': t = len == 1 ? Tok::Day1 : len == 2 ? Tok::Day2 : len == 3 ? Tok::DayName3 : Tok::DayName4; break;
+        case 'M': t = len == 1 ? Tok::Month1 : len == 2 ? Tok::Month2 : len == 3 ? Tok::MonthName3 : Tok::MonthName4; break;
         case 'y': if (len == 2) t = Tok::Year2; else if (len == 4) t = Tok::Year4; else return false; break;
         case 'H': if (len > 2) return false; t = len == 1 ? Tok::Hour1 : Tok::Hour2; break;
         case 'h': if (len > 2) return false; t = len == 1 ? Tok::Hour12_1 : Tok::Hour12_2; break;
@@ -125,6 +134,10 @@ QString DisplayFormat::dateTime(const QDateTime &dt) const
         case Tok::Literal: out += k.literal; break;
         case Tok::Day1: appendPadded(out, d.day(), 1); break;
         case Tok::Day2: appendPadded(out, d.day(), 2); break;
+        case Tok::DayName3: out += dayShort_[d.dayOfWeek() - 1]; break;
+        case Tok::DayName4: out += dayLong_[d.dayOfWeek() - 1]; break;
+        case Tok::MonthName3: out += monthShort_[d.month() - 1]; break;
+        case Tok::MonthName4: out += monthLong_[d.month() - 1]; break;
         case Tok::Month1: appendPadded(out, d.month(), 1); break;
         case Tok::Month2: appendPadded(out, d.month(), 2); break;
         case Tok::Year2: appendPadded(out, d.year() % 100, 2); break;

@@ -24,7 +24,7 @@ public:
     QChar decimalPoint() const { return decimal_; }
 
 private:
-    enum class Tok : quint8 { Literal, Day1, Day2, Month1, Month2, Year2, Year4, Hour1, Hour2, Hour12_1, Hour12_2, Min1, Min2, Sec1, Sec2, AmPmUpper, AmPmLower };
+    enum class Tok : quint8 { Literal, Day1, Day2, DayName3, DayName4, Month1, Month2, MonthName3, MonthName4, Year2, Year4, Hour1, Hour2, Hour12_1, Hour12_2, Min1, Min2, Sec1, Sec2, AmPmUpper, AmPmLower };
     struct Token {
         Tok tok;
         QString literal;
@@ -39,6 +39,7 @@ private:
     bool ampm_ = false;
     std::vector<Token> tokens_;
     QString am_, pm_;
+    QString monthShort_[12], monthLong_[12], dayShort_[7], dayLong_[7];
 };
 
 } // namespace skeram

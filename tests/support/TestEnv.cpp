@@ -29,6 +29,7 @@ void ProgramDir::write(const QString &name, const QByteArray &content) const
 void ProgramDir::copyFromBin(const QString &name) const
 {
     QFile::remove(file(name));
+    QDir().mkpath(QFileInfo(file(name)).absolutePath());
     ASSERT_TRUE(QFile::copy(binDir() + u'/' + name, file(name))) << name.toStdString();
 }
 

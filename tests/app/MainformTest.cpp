@@ -1,0 +1,265 @@
+// The main window: settings, language switch, units, grid behaviour.
+#include "app/Mainform.h"
+#include "archive/ArchiveGrid.h"
+#include "archive/ArchiveProxy.h"
+#include "archive/ArchiveTable.h"
+#include "archive/Units.h"
+#include "lang/IniFile.h"
+#include "lang/TextHolders.h"
+#include "support/TestEnv.h"
+#include "ui/Dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <memory>
+
+using namespace skeram;
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override { ui::installScript({}); ui::shownMessages().clear(); }
+    void TearDown() override { ui::removeScript(); }
+
+    std::unique_ptr<TForm1> make() { return std::make_unique<TForm1>(); }
+    QString ini(const QString &key) const
+    {
+        return IniFile(dir.file(QStringLiteral("setting.ini"))).readString(QStringLiteral("Form1"), key, QStringLiteral("?"));
+    }
+    static ArchiveRow row(int n, double mpa)
+    {
+        ArchiveRow r;
+        r.n = n;
+        r.dateTime = makeWallClock(2024, 1, 1 + n % 28, 12, 0, 0);
+        r.mpa = roundOneDecimal(mpa);
+        r.reliability = r.mpa;
+        r.cls = QStringLiteral("B 15");
+        r.impacts = QByteArray(300, '\0');
+        return r;
+    }
+
+    test::ProgramDir dir;
+};
+
+TEST_F(MainWindow, FirstStartWithoutSettings)
+{
+    auto f = make();
+    EXPECT_EQ(f->pos(), QPoint(0, 0));
+    EXPECT_EQ(f->size(), QSize(400, 200));
+    EXPECT_EQ(f->options.value, 0);
+    EXPECT_TRUE(f->Russian->isChecked());
+    EXPECT_FALSE(f->MinimizeToTray->isChecked());
+    EXPECT_TRUE(f->MPa->isChecked());
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("СКЕРА-М-1.0"));
+    EXPECT_EQ(f->MemTableEh->title(F_Reliability), QStringLiteral("Прочность, МПа"));
+    // Eight visible columns, Impacts and MPa never shown.
+    for (int c = 0; c < ArchiveFieldCount; ++c)
+        EXPECT_EQ(f->DBGridEh->view()->isColumnHidden(c), c >= kVisibleFieldCount) << c;
+}
+
+TEST_F(MainWindow, StoredSettingsAreReadByTheirRules)
+{
+    for (const char *name : {"A", "B", "C"}) // so that skin menu position 2 exists
+        dir.write(QStringLiteral("Skins/%1.qss").arg(QLatin1String(name)),
+                  QByteArray("/* Style: ") + name + " */\nQWidget { }\n");
+    dir.write(QStringLiteral("setting.ini"), "[Form1]\nLeft=10\nWidth=100\nTop=20\nHeight=300\nLangId=3\n"
+                                             "MinToTray=yes\nSkinNum=0x2\nDimension=1\n");
+    {
+        auto f = make();
+        EXPECT_EQ(f->width(), 190); // the minimum width
+        EXPECT_EQ(f->height(), 300);
+        EXPECT_EQ(f->options.LangId(), 1);
+        EXPECT_TRUE(f->English->isChecked());
+        EXPECT_FALSE(f->options.MinToTray());
+        EXPECT_EQ(f->options.SkinNum(), 2);
+        EXPECT_TRUE(f->kgs_cm2->isChecked());
+        EXPECT_TRUE(f->SaveSettings());
+    }
+    EXPECT_EQ(ini(QStringLiteral("LangId")), QStringLiteral("1"));
+    EXPECT_EQ(ini(QStringLiteral("Width")), QStringLiteral("190"));
+    EXPECT_EQ(ini(QStringLiteral("Dimension")), QStringLiteral("1"));
+}
+
+TEST_F(MainWindow, SettingsSurviveARestart)
+{
+    {
+        auto f = make();
+        f->EnglishExecute();
+        f->MinimizeToTreyExecute();
+        f->kgs_cm2Execute();
+        f->resize(700, 500);
+        f->close();
+    }
+    auto f = make();
+    EXPECT_EQ(f->options.LangId(), 1);
+    EXPECT_TRUE(f->options.MinToTray());
+    EXPECT_EQ(f->options.Dimension(), 1);
+    EXPECT_EQ(f->size(), QSize(700, 500));
+    EXPECT_TRUE(IniFile(dir.file(QStringLiteral("setting.ini"))).hasKey(QStringLiteral("DBGrid"), QStringLiteral("(Default)")));
+}
+
+TEST_F(MainWindow, ReadOnlySettingsEndTheProgramWithStatusOne)
+{
+    dir.write(QStringLiteral("setting.ini"), "[Form1]\nLangId=0\n");
+    QFile::setPermissions(dir.file(QStringLiteral("setting.ini")), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    auto f = make();
+    f->show();
+    QTimer::singleShot(0, f.get(), [&] { f->close(); });
+    const int rc = QApplication::exec();
+    EXPECT_EQ(rc, 1);
+    EXPECT_TRUE(f->settingsWriteFailed());
+    QFile::setPermissions(dir.file(QStringLiteral("setting.ini")), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_F(MainWindow, MinimumSize)
+{
+    auto f = make();
+    f->resize(100, 50);
+    EXPECT_EQ(f->size(), QSize(190, 200));
+}
+
+TEST_F(MainWindow, LanguageSwitchRetitlesEverything)
+{
+    dir.copyFromBin(QStringLiteral("ENG.ini"));
+    auto f = make();
+    f->archiveFileName = QStringLiteral("Arhive 3.skr");
+    f->archiveBits = Named | Unsaved;
+    f->kgs_cm2Execute();
+    f->EnglishExecute();
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("SKERA-M-1.0 - Arhive 3.skr*"));
+    EXPECT_EQ(f->MemTableEh->title(F_Reliability), QStringLiteral("Strength, kgf/cm²"));
+    EXPECT_EQ(f->DownloadArchive->text(), QStringLiteral("Download"));
+    EXPECT_EQ(f->MM_File->title(), QStringLiteral("File"));
+    EXPECT_TRUE(f->English->isChecked());
+    EXPECT_FALSE(f->Russian->isChecked());
+    f->RussianExecute();
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("СКЕРА-М-1.0 - Arhive 3.skr*"));
+    EXPECT_EQ(f->MemTableEh->title(F_Reliability), QStringLiteral("Прочность, кгс/см2"));
+}
+
+TEST_F(MainWindow, EnglishWithoutAFileKeepsTheRussianTexts)
+{
+    dir.write(QStringLiteral("ENG.ini"), "[MainForm]\nFile=File\n");
+    auto f = make();
+    f->EnglishExecute();
+    EXPECT_TRUE(f->English->isChecked());
+    EXPECT_EQ(f->MM_File->title(), QStringLiteral("File"));
+    EXPECT_EQ(f->MM_Settings->title(), QStringLiteral("Настройки"));
+    EXPECT_EQ(f->DBGridEh->language(), 1); // the grid's own texts follow the language
+}
+
+TEST_F(MainWindow, UnitSwitchRewritesTheStrengthColumn)
+{
+    auto f = make();
+    f->MemTableEh->appendRows({row(1, 25.0), row(2, 40.0), row(3, 147.1), row(4, 35.0)});
+    f->DBGridEh->view()->setCurrentIndex(f->DataSource->index(2, 0));
+    f->kgs_cm2Execute();
+    EXPECT_EQ(f->options.Dimension(), 1);
+    EXPECT_DOUBLE_EQ(f->MemTableEh->row(0).reliability, 254.9);
+    EXPECT_DOUBLE_EQ(f->MemTableEh->row(1).reliability, 407.9);
+    EXPECT_DOUBLE_EQ(f->MemTableEh->row(2).reliability, kOutOfRange);
+    EXPECT_EQ(f->DBGridEh->view()->currentIndex().row(), 2);
+    f->kgs_cm2Execute(); // already active: nothing changes
+    EXPECT_DOUBLE_EQ(f->MemTableEh->row(0).reliability, 254.9);
+    f->MPaExecute();
+    for (int r = 0; r < 4; ++r)
+        EXPECT_DOUBLE_EQ(f->MemTableEh->row(r).reliability, f->MemTableEh->row(r).mpa);
+    EXPECT_EQ(f->DBGridEh->view()->currentIndex().row(), 2);
+    EXPECT_TRUE(f->MPa->isChecked());
+    EXPECT_FALSE(f->kgs_cm2->isChecked());
+}
+
+TEST_F(MainWindow, TitleClicksSortAscendingThenDescending)
+{
+    auto f = make();
+    f->show();
+    f->MemTableEh->appendRows({row(1, 9.5), row(2, 100.0), row(3, 35.0)});
+    QHeaderView *h = f->DBGridEh->view()->horizontalHeader();
+    auto firstN = [&] { return f->MemTableEh->row(f->DataSource->mapToSource(f->DataSource->index(0, 0)).row()).n; };
+    const QPoint title(h->sectionViewportPosition(F_Reliability) + h->sectionSize(F_Reliability) / 2, h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, title);
+    EXPECT_EQ(firstN(), 1);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, title);
+    EXPECT_EQ(h->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(firstN(), 2);
+    EXPECT_EQ(f->archiveBits, 0); // sorting does not mark the archive unsaved
+}
+
+TEST_F(MainWindow, GridDeleteAsksFirst)
+{
+    auto f = make();
+    f->MemTableEh->appendRows({row(1, 10), row(2, 20), row(3, 30)});
+    QTableView *v = f->DBGridEh->view();
+    v->selectRow(0);
+    v->selectionModel()->select(f->DataSource->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ui::installScript({[](const ui::ShownMessage &) { return QMessageBox::No; }, {}});
+    EXPECT_FALSE(f->DBGridEh->deleteSelectedRows());
+    EXPECT_EQ(f->MemTableEh->size(), 3);
+    ui::installScript({[](const ui::ShownMessage &) { return QMessageBox::Yes; }, {}});
+    EXPECT_TRUE(f->DBGridEh->deleteSelectedRows());
+    ASSERT_EQ(f->MemTableEh->size(), 1);
+    EXPECT_EQ(f->MemTableEh->row(0).n, 2);
+    EXPECT_EQ(f->archiveBits, 0);
+}
+
+TEST_F(MainWindow, SearchPanelNarrowsTheRows)
+{
+    auto f = make();
+    f->MemTableEh->appendRows({row(1, 12.5), row(2, 40.0), row(3, 12.5)});
+    QTest::keyClicks(f->DBGridEh->searchEdit(), QStringLiteral("12.5"));
+    EXPECT_EQ(f->DataSource->rowCount(), 2);
+    f->DBGridEh->searchEdit()->clear();
+    EXPECT_EQ(f->DataSource->rowCount(), 3);
+}
+
+TEST_F(MainWindow, ScrollBarFollowsTheOpenedRowCount)
+{
+    auto f = make();
+    f->resize(600, 400);
+    f->show();
+    std::vector<ArchiveRow> rows;
+    for (int i = 0; i < 3; ++i)
+        rows.push_back(row(i, 20));
+    f->MemTableEh->appendRows(rows);
+    f->openedRowCount = 0;
+    f->resize(600, 420);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(f->DBGridEh->view()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    f->openedRowCount = 50; // a file of 50 rows was opened and does not fit
+    f->resize(600, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(f->DBGridEh->view()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    std::vector<ArchiveRow> many;
+    for (int i = 0; i < 200; ++i)
+        many.push_back(row(i, 20));
+    f->MemTableEh->appendRows(many);
+    f->openedRowCount = 0; // rows that do not fit always get a scroll bar
+    f->resize(600, 410);
+    QApplication::processEvents();
+    EXPECT_EQ(f->DBGridEh->view()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+TEST_F(MainWindow, MinimizeToTrayToggles)
+{
+    auto f = make();
+    f->MinimizeToTreyExecute();
+    EXPECT_TRUE(f->MinimizeToTray->isChecked());
+    f->MinimizeToTreyExecute();
+    EXPECT_FALSE(f->MinimizeToTray->isChecked());
+    EXPECT_EQ(f->options.value, 0);
+}
+
+} // namespace

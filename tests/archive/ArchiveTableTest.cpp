@@ -1,0 +1,142 @@
+#include "archive/ArchiveProxy.h"
+#include "archive/ArchiveTable.h"
+#include "archive/DisplayFormat.h"
+#include "archive/Units.h"
+
+#include <gtest/gtest.h>
+
+using namespace skeram;
+
+namespace {
+
+ArchiveRow row(int n, double mpa, const QString &cls, const QDateTime &dt = makeWallClock(2024, 5, 1, 10, 0, 0))
+{
+    ArchiveRow r;
+    r.n = n;
+    r.dateTime = dt;
+    r.mpa = roundOneDecimal(mpa);
+    r.reliability = reliabilityFor(mpa, Unit::MPa);
+    r.cls = cls;
+    r.numberImp = 10;
+    r.impacts = QByteArray(300, '\0');
+    return r;
+}
+
+} // namespace
+
+TEST(Units, MPaToKgf)
+{
+    struct Case {
+        double mpa;
+        double shown;
+    } cases[] = {{25.0, 254.9}, {40.0, 407.9}, {147.0, 1499.0}, {147.1, kOutOfRange}, {0.0, kOutOfRange}, {0.0980665, 1.0}};
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(reliabilityFor(c.mpa, Unit::Kgf), c.shown) << c.mpa;
+    EXPECT_DOUBLE_EQ(reliabilityFor(25.04, Unit::Kgf), 255.3);
+    EXPECT_DOUBLE_EQ(reliabilityFor(roundOneDecimal(25.04), Unit::Kgf), 254.9);
+}
+
+TEST(Units, OneDecimalRoundingIgnoresTheLocale)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Russian));
+    EXPECT_DOUBLE_EQ(roundOneDecimal(25.04), 25.0);
+    EXPECT_DOUBLE_EQ(roundOneDecimal(25.05), 25.1); // 25.05 is stored a hair above the half
+    EXPECT_DOUBLE_EQ(roundOneDecimal(-3.25), -3.3);
+    EXPECT_DOUBLE_EQ(roundOneDecimal(static_cast<double>(35.0f)), 35.0);
+    QLocale::setDefault(saved);
+}
+
+TEST(ArchiveTable, FieldsInTheirOrder)
+{
+    const char *names[] = {"N", "DateTime", "Reliability", "Class", "NumberImp.", "Object", "N_Object", "Material", "Impacts", "MPa"};
+    for (int i = 0; i < ArchiveFieldCount; ++i) {
+        EXPECT_STREQ(archiveFields()[static_cast<size_t>(i)].name, names[i]);
+        EXPECT_EQ(archiveFieldIndex(QString::fromLatin1(names[i])), i);
+    }
+    EXPECT_EQ(archiveFieldIndex(QStringLiteral("Strength")), -1);
+}
+
+TEST(ArchiveTable, TextsAreCutToFifteenCharacters)
+{
+    ArchiveTable t;
+    ArchiveRow r = row(1, 30, QStringLiteral("B 22.5 and then some"));
+    r.object = QStringLiteral("Фундамент секции 12");
+    r.material = QStringLiteral("Бетон тяжёлый B25 на граните");
+    t.appendRow(r);
+    EXPECT_EQ(t.row(0).cls, QStringLiteral("B 22.5 and then"));
+    EXPECT_EQ(t.row(0).object, QStringLiteral("Фундамент секци"));
+    EXPECT_EQ(t.row(0).material.size(), 15);
+}
+
+TEST(ArchiveTable, GeneralNumberFormat)
+{
+    const DisplayFormat c(QLocale::c());
+    EXPECT_EQ(c.number(35.0), QStringLiteral("35"));
+    EXPECT_EQ(c.number(35.5), QStringLiteral("35.5"));
+    EXPECT_EQ(c.number(-0.3), QStringLiteral("-0.3"));
+    EXPECT_EQ(c.number(kOutOfRange), QStringLiteral("4294967295"));
+    const DisplayFormat ru(QLocale(QLocale::Russian, QLocale::Russia));
+    EXPECT_EQ(ru.number(254.9), QStringLiteral("254,9"));
+    EXPECT_EQ(ru.number(4294967295.0), QStringLiteral("4294967295")); // no group separator
+}
+
+TEST(ArchiveTable, HandMadeDateTimesMatchTheLocale)
+{
+    const QDateTime dt = makeWallClock(2024, 3, 7, 9, 5, 3);
+    for (const QLocale &l : {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia), QLocale(QLocale::English, QLocale::UnitedStates),
+                             QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedKingdom)}) {
+        const DisplayFormat f(l);
+        EXPECT_EQ(f.dateTime(dt), l.toString(dt, f.dateTimePattern())) << l.name().toStdString();
+        EXPECT_TRUE(f.dateTime(dt).contains(QStringLiteral("05"))) << "minutes with seconds shown";
+    }
+}
+
+TEST(ArchiveTable, ImpossibleDatesAreInvalid)
+{
+    EXPECT_FALSE(makeWallClock(2023, 2, 29, 0, 0, 0).isValid());
+    EXPECT_FALSE(makeWallClock(2024, 4, 31, 0, 0, 0).isValid());
+    EXPECT_TRUE(makeWallClock(2024, 2, 29, 23, 59, 59).isValid());
+}
+
+TEST(ArchiveProxy, SortsNumbersAsNumbersAndTextsAsTexts)
+{
+    ArchiveTable t;
+    t.appendRows({row(1, 9.5, QStringLiteral("B 5")), row(2, 100.0, QStringLiteral("B 75")), row(3, 35.0, QStringLiteral("B 25")),
+                  row(4, 10.0, QStringLiteral("???"))});
+    ArchiveProxy p(&t);
+    auto order = [&] {
+        std::vector<int> ns;
+        for (int r = 0; r < p.rowCount(); ++r)
+            ns.push_back(t.row(p.mapToSource(p.index(r, 0)).row()).n);
+        return ns;
+    };
+    p.sort(F_Reliability, Qt::AscendingOrder);
+    EXPECT_EQ(order(), (std::vector<int>{1, 4, 3, 2})); // 9.5 < 10 < 35 < 100, not "10" < "100" < "35"
+    p.sort(F_Reliability, Qt::DescendingOrder);
+    EXPECT_EQ(order(), (std::vector<int>{2, 3, 4, 1}));
+    p.sort(F_Class, Qt::AscendingOrder);
+    EXPECT_EQ(order(), (std::vector<int>{4, 3, 1, 2})); // "???" < "B 25" < "B 5" < "B 75"
+    EXPECT_EQ(p.orderedRows(false), (std::vector<int>{3, 2, 0, 1}));
+}
+
+TEST(ArchiveProxy, SearchShowsMatchingRowsOnly)
+{
+    ArchiveTable t;
+    ArchiveRow a = row(1, 20, QStringLiteral("B 15"));
+    a.object = QStringLiteral("Мост");
+    ArchiveRow b = row(2, 30, QStringLiteral("B 22.5"));
+    b.object = QStringLiteral("Фундамент");
+    t.appendRows({a, b});
+    ArchiveProxy p(&t);
+    p.setSearchText(QStringLiteral("фунд"));
+    ASSERT_EQ(p.rowCount(), 1);
+    EXPECT_EQ(p.orderedRows(true), std::vector<int>{1});
+    EXPECT_EQ(p.orderedRows(false).size(), 2u); // what is saved ignores the search
+    p.setSearchText(QStringLiteral("22.5"));
+    EXPECT_EQ(p.rowCount(), 1);
+    t.appendRow(b); // new rows are searched too
+    EXPECT_EQ(p.rowCount(), 2);
+    p.setSearchText(QString());
+    EXPECT_EQ(p.rowCount(), 3);
+}
