@@ -139,15 +139,19 @@ std::vector<RecordFields> randomRecords(int count, uint64_t seed,
     if (count <= 0)
         return out;
     Random rnd(seed);
-    // Measurements fall in working hours, 08:00 to 18:00, rising through 2024 and 2025; the
-    // minute cursor only grows, so no two records share a date and time.
-    constexpr int kDayMinutes = 600;
-    constexpr int kSpanDays = 725;
+    // Measurements fall in working hours, 08:00 to 18:00, from January 2024 to the end of 2025.
+    // Random gaps are scaled to fill that span; each gap stays at least a minute, so no two
+    // records share a date and time.
+    constexpr int64_t kDayMinutes = 600;
+    constexpr int64_t kSpanMinutes = 720 * kDayMinutes;
     const QDateTime start(QDate(2024, 1, 9), QTime(8, 0), QTimeZone::utc());
-    const int meanStep = std::max(2, kSpanDays * kDayMinutes / count);
-    int64_t cursor = 0;
+    const int meanGap = std::max(2, static_cast<int>(kSpanMinutes / count));
+    std::vector<int64_t> cumulative;
+    int64_t total = 0;
+    for (int i = 0; i < count; ++i)
+        cumulative.push_back(total += rnd.between(std::max(1, meanGap / 2), meanGap * 3 / 2));
     for (int i = 0; i < count; ++i) {
-        cursor += rnd.between(1, 2 * meanStep - 1);
+        const int64_t cursor = cumulative[static_cast<size_t>(i)] * (kSpanMinutes - 1) / total;
         const QDateTime at = start.addDays(cursor / kDayMinutes).addSecs((cursor % kDayMinutes) * 60);
         RecordFields r;
         r.date = {static_cast<uint8_t>(rnd.between(0, 59)),      static_cast<uint8_t>(at.time().minute()),

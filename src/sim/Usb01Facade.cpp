@@ -73,8 +73,16 @@ struct Handle {
 };
 
 std::mutex g_mutex;
-Round *g_round = nullptr;            // the current round; rounds are never freed
-std::set<const Handle *> g_handles; // open handles, so a stale or foreign pointer is refused
+Round *g_round = nullptr;            // the current round
+// Every round so far, never freed (and never destroyed at exit, while a caller may still hold
+// its pointers), but reachable, so leak checkers of the program's tests stay quiet.
+std::vector<std::unique_ptr<Round>> &rounds()
+{
+    static auto *all = new std::vector<std::unique_ptr<Round>>;
+    return *all;
+}
+// Open handles, so a stale or foreign pointer is refused; kept like the rounds.
+std::set<const Handle *> &g_handles = *new std::set<const Handle *>;
 
 void describe(Round &r)
 {
@@ -101,7 +109,8 @@ struct usb_device *makeDevice(Round &r, uint16_t vendor, uint16_t product, int d
 
 Round *startRound()
 {
-    auto *r = new Round;
+    rounds().push_back(std::make_unique<Round>());
+    Round *r = rounds().back().get();
     describe(*r);
     r->log = std::make_shared<SimLog>(qEnvironmentVariable("SKERA_SIM_LOG"));
     Scenario scenario = scenarioFromEnvironment();
