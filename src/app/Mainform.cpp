@@ -32,6 +32,9 @@
 #include <QTranslator>
 #include <QUrl>
 
+// The pictures are compiled into this library; a static library needs them registered by hand.
+static void initIconResources() { Q_INIT_RESOURCE(icons); }
+
 namespace skeram {
 
 namespace {
@@ -57,6 +60,8 @@ QAction *makeAction(QObject *parent, const char *name)
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Form1"));
+    initIconResources();
+    setWindowIcon(QIcon(QStringLiteral(":/icons/skeram.svg")));
     QFont f = font();
     f.setFamily(QStringLiteral("Tahoma"));
     setFont(f);
@@ -94,19 +99,20 @@ TForm1::~TForm1() = default;
 void TForm1::createActions()
 {
     DownloadArchive = makeAction(this, "DownloadArchive");
-    DownloadArchive->setIcon(actionIcon({QStringLiteral("document-import"), QStringLiteral("go-down")}, QStyle::SP_ArrowDown));
+    // The instrument's own operations carry the program's own pictures.
+    DownloadArchive->setIcon(QIcon(QStringLiteral(":/icons/download.svg")));
     connect(DownloadArchive, &QAction::triggered, this, &TForm1::ReadFromDeviceExecute);
     Objects = makeAction(this, "Objects");
-    Objects->setIcon(actionIcon({QStringLiteral("view-list-details")}, QStyle::SP_FileDialogDetailedView));
+    Objects->setIcon(QIcon(QStringLiteral(":/icons/objects.svg")));
     connect(Objects, &QAction::triggered, this, &TForm1::ObjectsExecute);
     Materials = makeAction(this, "Materials");
-    Materials->setIcon(actionIcon({QStringLiteral("view-list-text")}, QStyle::SP_FileDialogListView));
+    Materials->setIcon(QIcon(QStringLiteral(":/icons/materials.svg")));
     connect(Materials, &QAction::triggered, this, &TForm1::MaterialsExecute);
     Screenshot = makeAction(this, "Screenshot");
-    Screenshot->setIcon(actionIcon({QStringLiteral("camera-photo"), QStringLiteral("applets-screenshooter")}, QStyle::SP_DesktopIcon));
+    Screenshot->setIcon(QIcon(QStringLiteral(":/icons/screenshot.svg")));
     connect(Screenshot, &QAction::triggered, this, &TForm1::ScreenshotExecute);
     TimeSynch = makeAction(this, "TimeSynch");
-    TimeSynch->setIcon(actionIcon({QStringLiteral("appointment-new"), QStringLiteral("chronometer")}, QStyle::SP_BrowserReload));
+    TimeSynch->setIcon(QIcon(QStringLiteral(":/icons/timesynch.svg")));
     connect(TimeSynch, &QAction::triggered, this, &TForm1::TimeSynchExecute);
 
     New = makeAction(this, "New");

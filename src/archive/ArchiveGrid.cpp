@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveProxy.h"
 #include "archive/ArchiveTable.h"
+#include "archive/DisplayFormat.h"
 #include "archive/ImpactChart.h"
 #include "lang/IniFile.h"
 #include "ui/Dialogs.h"
@@ -115,6 +116,7 @@ ArchiveGrid::ArchiveGrid(QWidget *parent) : QWidget(parent)
         if (fitting_ || section >= static_cast<int>(weights_.size()))
             return;
         weights_[static_cast<size_t>(section)] = std::max(1, size);
+        autoWeights_ = false; // the operator's widths from now on
         if (frozen_ && section == 0)
             frozen_->setColumnWidth(0, size);
         syncFrozenGeometry();
@@ -169,8 +171,14 @@ void ArchiveGrid::setProxy(ArchiveProxy *proxy)
     view_->setSortingEnabled(true);
     frozen_->setModel(proxy);
     frozen_->setSelectionModel(view_->selectionModel());
-    // Starting shares of the width: the date needs room, the numbers less.
-    weights_ = {0.6, 1.9, 1.3, 1.3, 1.0, 1.5, 1.0, 1.5, 1.0, 1.0};
+    autoWeights_ = true;
+    updateAutoWeights();
+    connect(proxy, &QAbstractItemModel::headerDataChanged, this, [this] {
+        if (autoWeights_) {
+            updateAutoWeights();
+            fitColumns();
+        }
+    });
     for (int c = 0; c < ArchiveFieldCount; ++c)
         frozen_->setColumnHidden(c, c != 0);
     view_->setColumnHidden(F_Impacts, true);
@@ -191,7 +199,12 @@ void ArchiveGrid::setProxy(ArchiveProxy *proxy)
         showCurrentRowChart();
         applyScrollBarRule();
     });
-    connect(proxy, &QAbstractItemModel::rowsInserted, this, [this] { applyScrollBarRule(); });
+    connect(proxy, &QAbstractItemModel::rowsInserted, this, [this] {
+        applyScrollBarRule();
+        // The first rows that arrive get a current row, so the chart shows something at once.
+        if (!view_->currentIndex().isValid() && proxy_->rowCount() > 0)
+            view_->setCurrentIndex(proxy_->index(0, 0));
+    });
     connect(view_->verticalHeader(), &QHeaderView::sectionResized, this,
             [this](int logical, int, int size) { frozen_->setRowHeight(logical, size); });
     frozen_->verticalHeader()->setDefaultSectionSize(view_->verticalHeader()->defaultSectionSize());
@@ -336,6 +349,22 @@ void ArchiveGrid::applyScrollBarRule(int openedRowCount)
     view_->setVerticalScrollBarPolicy(byRule || needed ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
+void ArchiveGrid::updateAutoWeights()
+{
+    // Each column's share of the width follows the room its title and a typical value need.
+    const QFontMetrics fm = view_->fontMetrics();
+    const QFontMetrics hm = view_->horizontalHeader()->fontMetrics();
+    const QString typical[kVisibleFieldCount] = {
+        QStringLiteral("000"), DisplayFormat::system().dateTime(makeWallClock(2024, 12, 28, 23, 59, 59)),
+        QStringLiteral("0000.0"), QStringLiteral("B 27.5"), QStringLiteral("00"), QStringLiteral("MMMMMMMMMMMMMMM").left(11),
+        QStringLiteral("000"), QStringLiteral("MMMMMMMMMMMMMMM").left(11)};
+    weights_.assign(static_cast<size_t>(ArchiveFieldCount), 1.0);
+    for (int c = 0; c < kVisibleFieldCount; ++c) {
+        const QString title = proxy_ ? proxy_->headerData(c, Qt::Horizontal).toString() : QString();
+        weights_[static_cast<size_t>(c)] = std::max(hm.horizontalAdvance(title) + 16, fm.horizontalAdvance(typical[c]) + 16);
+    }
+}
+
 void ArchiveGrid::fitColumns()
 {
     if (!proxy_ || weights_.empty())
@@ -472,6 +501,7 @@ void ArchiveGrid::restoreLayout(const IniFile &ini, const QString &section)
         if (v[0] > 0 && v[0] < 10000) {
             weights_[static_cast<size_t>(c)] = v[0];
             anyWidth = true;
+            autoWeights_ = false;
         }
         if (v[3] == 1 || v[3] == 2)
             view_->sortByColumn(c, v[3] == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);

@@ -69,6 +69,7 @@ private:
     void buildFrozenColumn();
     void syncFrozenGeometry();
     void fitColumns();
+    void updateAutoWeights();
     void showCurrentRowChart();
     void showIndicatorMenu(const QPoint &globalPos);
 
@@ -83,6 +84,7 @@ private:
     std::vector<double> weights_;
     bool fitting_ = false;
     bool splitterPlaced_ = false;
+    bool autoWeights_ = true;
     int openedRowCount_ = 0;
     int lang_ = 0;
 };
