@@ -1,0 +1,343 @@
+// The worker's state machine for every operation kind, through the real transport bound to the
+// instrument simulator, with a window that records each hand-off.
+
+#include "DeviceTestKit.h"
+#include "device/Exchange.h"
+#include "device/Protocol.h"
+
+#include <QDateTime>
+#include <QSignalSpy>
+
+using namespace skeram;
+using namespace skeram::test;
+
+using Steps = std::vector<Step>;
+
+namespace {
+Steps connectTo(int state) { return {{StConnecting, 0, 0}, {state, 0, 0}}; }
+Steps &operator+=(Steps &a, const Steps &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+} // namespace
+
+class Worker : public DeviceTest {};
+
+TEST_F(Worker, DownloadHandsOffEveryStep)
+{
+    scenario(randomRecords(3));
+    Recorder w;
+    ASSERT_TRUE(run(KindDownload, &w));
+    Steps expected = connectTo(StVersion);
+    expected += {{2, 10, 0}, {2, 10, 0}, {3, 20, 0}, {3, 20, 0}, {3, 46, 0}, {3, 73, 0}, {3, 100, 0}, {10, 100, 0}};
+    EXPECT_EQ(w.steps, expected);
+    EXPECT_EQ(w.closes, 0);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(operationData().recordCount, 3u);
+    EXPECT_TRUE(operationData().records.empty()); // released at closing
+
+    const auto sent = requests();
+    ASSERT_EQ(sent.size(), 5);
+    EXPECT_EQ(sent[0].code, proto::ReqVersion);
+    EXPECT_EQ(sent[1].code, proto::ReqParameters);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(sent[2 + i].code, proto::ReqRecord);
+        EXPECT_EQ(sent[2 + i].index, i);
+    }
+    EXPECT_EQ(sim->log().back().event, QStringLiteral("close"));
+}
+
+TEST_F(Worker, UnsoundParameterBlockClosesTheWindowBeforeAnyRecord)
+{
+    QJsonObject s = randomRecords(3);
+    s["faults"] = QJsonArray{fault("param", 0, "bad_crc")};
+    scenario(s);
+    Recorder w;
+    ASSERT_TRUE(run(KindDownload, &w));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Ошибка контрольной суммы"));
+    EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Внимание"));
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Error);
+    EXPECT_EQ(w.closes, 1);
+    EXPECT_EQ(operationData().abortFlag, 0);
+    EXPECT_EQ(requestsOf(proto::ReqRecord), 0);
+    // The closing hand-off went to the common part only: the window saw nothing after (2, 10).
+    EXPECT_EQ(w.steps.back(), (Step{2, 10, 0}));
+}
+
+TEST_F(Worker, FailuresEndTheDownload)
+{
+    struct Case {
+        const char *what;
+        QJsonObject scenario;
+        int error;
+        const char *message; // nullptr: none
+        int recordRequests;
+    };
+    QJsonObject unsound = randomRecords(10);
+    unsound["faults"] = QJsonArray{fault("record", 5, "bad_crc")};
+    QJsonObject shortRecord = randomRecords(4);
+    shortRecord["faults"] = QJsonArray{QJsonObject{{"at", "record"}, {"index", 2}, {"kind", "length"}, {"length", 100}}};
+    QJsonObject failed = randomRecords(4);
+    failed["faults"] = QJsonArray{fault("record", 1, "fail")};
+    const QJsonObject badHour{{"records", QJsonArray{recordJson(0, 0, 10, 1, 1, 24), recordJson(0, 0, 24, 1, 1, 24)}}};
+    const QJsonObject april31{{"records", QJsonArray{recordJson(0, 0, 10, 31, 4, 24)}}};
+    const Case cases[] = {
+        {"record 5 of 10 unsound", unsound, ErrTransfer, "Ошибка контрольной суммы", 6},
+        {"record 2 cut short", shortRecord, ErrTransfer, "Ошибка контрольной суммы", 3},
+        {"record 1 transfer fails", failed, ErrTransfer, nullptr, 2},
+        {"hour 24", badHour, ErrDate, "Не корректная дата в Архиве", 2},
+        {"31 April", april31, ErrDate, "Не корректная дата в Архиве", 1},
+        {"no records", QJsonObject{}, ErrNoRecords, nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        scenario(c.scenario);
+        link = std::make_unique<TLibUSB>();
+        DeviceOperations::instance().setLink(link.get());
+        messages.shown.clear();
+        operationData().errorCode = ErrNone;
+        Recorder w;
+        ASSERT_TRUE(run(KindDownload, &w));
+        ASSERT_FALSE(w.steps.empty());
+        EXPECT_EQ(w.steps.back(), (Step{StClosing, w.steps.back().progress, c.error}));
+        ASSERT_EQ(messages.shown.size(), c.message ? 1u : 0u);
+        if (c.message)
+            EXPECT_EQ(messages.shown[0].text, QString::fromUtf8(c.message));
+        EXPECT_EQ(requestsOf(proto::ReqRecord), c.recordRequests);
+        EXPECT_EQ(w.closes, 0);
+    }
+}
+
+TEST_F(Worker, FailedVersionTransferIsTriedAgain)
+{
+    QJsonObject s = randomRecords(1);
+    s["faults"] = QJsonArray{fault("version", 0, "fail")};
+    scenario(s);
+    Recorder w;
+    ASSERT_TRUE(run(KindDownload, &w));
+    EXPECT_EQ(w.steps[2], (Step{StVersion, 0, ErrTransfer}));
+    EXPECT_EQ(w.steps.back(), (Step{StClosing, 100, 0}));
+    EXPECT_EQ(requestsOf(proto::ReqVersion), 2);
+}
+
+TEST_F(Worker, AbsentInstrumentIsPolledUntilItShowsUp)
+{
+    QJsonObject s = randomRecords(1);
+    s["absent_scans"] = 3;
+    scenario(s);
+    operationData().errorCode = ErrTransfer; // left by an earlier operation
+    Recorder w;
+    ASSERT_TRUE(run(KindDownload, &w));
+    ASSERT_GE(w.steps.size(), 5u);
+    EXPECT_EQ(w.steps[0], (Step{StConnecting, 0, ErrTransfer})); // the first hand-off carries the old code
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(w.steps[size_t(i)], (Step{StConnecting, 0, ErrNoDevice}));
+    EXPECT_EQ(w.steps[4], (Step{StVersion, 0, 0}));
+    EXPECT_EQ(w.steps.back(), (Step{StClosing, 100, 0}));
+}
+
+TEST_F(Worker, RecordBufferThatCannotBeAllocatedEndsTheDownloadOnly)
+{
+    scenario(randomRecords(3));
+    Recorder w;
+    w.onHandOff = [](TUSBThread &t) { t.allocateRecords = [](std::vector<uint8_t> &, size_t) { return false; }; };
+    ASSERT_TRUE(run(KindDownload, &w));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Ошибка выделения памяти"));
+    EXPECT_EQ(w.closes, 1);
+    EXPECT_EQ(requestsOf(proto::ReqRecord), 0);
+}
+
+TEST_F(Worker, MissingLibraryIsTriedAgainAfterAPause)
+{
+    TLibUSB::setLibraryOverride(dir.file(QStringLiteral("no-such-libusb.so")));
+    scenario(randomRecords(1));
+    Recorder w;
+    w.onHandOff = [&w](TUSBThread &) {
+        if (w.steps.size() == 4)
+            DeviceOperations::instance().abort();
+    };
+    ASSERT_TRUE(run(KindDownload, &w, nullptr, nullptr, 5000));
+    ASSERT_EQ(w.steps.size(), 4u);
+    for (size_t i = 1; i < w.steps.size(); ++i) {
+        EXPECT_EQ(w.steps[i], (Step{StConnecting, 0, ErrLibrary}));
+        EXPECT_GE(w.times[i] - w.times[i - 1], 290);
+    }
+}
+
+TEST_F(Worker, AbortWhilePollingEndsTheWorker)
+{
+    scenario(QJsonObject{{"absent_scans", 1 << 30}});
+    Recorder w;
+    auto &ops = DeviceOperations::instance();
+    QSignalSpy busy(&ops, &DeviceOperations::busyChanged);
+    w.onHandOff = [&w, &ops](TUSBThread &) {
+        if (w.steps.size() == 3)
+            ops.abort(&w);
+    };
+    ASSERT_TRUE(ops.start(KindDownload, &w));
+    ASSERT_TRUE(ops.waitForIdle(5000));
+    EXPECT_EQ(w.steps.size(), 3u);
+    EXPECT_EQ(w.closes, 0);
+    ASSERT_EQ(busy.size(), 2);
+    EXPECT_TRUE(busy[0][0].toBool());
+    EXPECT_FALSE(busy[1][0].toBool());
+    EXPECT_TRUE(requests().isEmpty());
+}
+
+TEST_F(Worker, OnlyOneOperationAtATime)
+{
+    scenario(QJsonObject{{"absent_scans", 1 << 30}});
+    Recorder first, second;
+    auto &ops = DeviceOperations::instance();
+    ASSERT_NE(ops.start(KindDownload, &first), nullptr);
+    EXPECT_TRUE(ops.busy());
+    const OperationData before = operationData();
+    EXPECT_EQ(ops.start(KindClock, nullptr), nullptr);
+    EXPECT_EQ(ops.start(KindReadObjects, &second), nullptr);
+    EXPECT_EQ(operationData().kind, KindDownload); // the refused starts changed nothing
+    ops.abort(&second); // not the running operation's window: no effect
+    EXPECT_FALSE(ops.waitForIdle(700));
+    ops.abort(&first);
+    ASSERT_TRUE(ops.waitForIdle(3000));
+    EXPECT_TRUE(second.steps.empty());
+    EXPECT_NE(ops.start(KindClock, nullptr), nullptr); // free again
+}
+
+TEST_F(Worker, ClockPayloadFollowsItsRequestAfterThePause)
+{
+    scenario(QJsonObject{});
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    ASSERT_TRUE(run(KindClock, nullptr));
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+
+    const auto log = sim->log();
+    std::vector<simkit::LogEntry> writes;
+    for (const auto &e : log)
+        if (e.dir == QStringLiteral("out"))
+            writes.push_back(e);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].bytes, QByteArray::fromHex("09f6"));
+    ASSERT_EQ(writes[1].bytes.size(), 6); // no length word
+    EXPECT_GE(writes[1].t - writes[0].t, 300);
+    const auto *p = reinterpret_cast<const uint8_t *>(writes[1].bytes.constData());
+    const QDateTime sent(QDate(2000 + p[5], p[4], p[3]), QTime(p[2], p[1], p[0]));
+    EXPECT_GE(sent, before.addMSecs(-before.time().msec()));
+    EXPECT_LE(sent, after);
+
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Время установлено"));
+    EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Внимание"));
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Information);
+    EXPECT_TRUE(messages.shown[0].ownerless);
+    EXPECT_EQ(log.back().event, QStringLiteral("close"));
+}
+
+TEST_F(Worker, ReadObjects)
+{
+    QJsonObject s;
+    s["faults"] = QJsonArray{QJsonObject{{"at", "objects"}, {"index", 0}, {"kind", "bad_crc"}, {"entry", 3}}};
+    scenario(s);
+    Recorder w;
+    ASSERT_TRUE(run(KindReadObjects, &w));
+    Steps expected = connectTo(StReadObjects);
+    expected += {{6, 30, 0}, {6, 60, 0}, {6, 80, 0}, {6, 100, 0}, {10, 100, 0}};
+    EXPECT_EQ(w.steps, expected);
+    ASSERT_EQ(messages.shown.size(), 1u); // one box per unsound entry, nothing else changes
+    const QByteArray demo = simkit::objectsBlock(simkit::demoObjectNames());
+    const QByteArray got(reinterpret_cast<const char *>(operationData().objects.data()), qsizetype(proto::kObjectsBlockSize));
+    EXPECT_EQ(got.left(3 * 36), demo.left(3 * 36));
+    EXPECT_EQ(got.mid(4 * 36), demo.mid(4 * 36));
+}
+
+TEST_F(Worker, WriteObjectsSendsTheBlockBuiltInTheHandOff)
+{
+    scenario(QJsonObject{});
+    const QByteArray block = simkit::objectsBlock({{QStringLiteral("Мост"), QStringLiteral("Bridge")}});
+    Recorder w;
+    w.onHandOff = [&](TUSBThread &t) {
+        if (operationData().state == StWriteObjects && t.progress == 30)
+            std::memcpy(operationData().objects.data(), block.constData(), proto::kObjectsBlockSize);
+    };
+    ASSERT_TRUE(run(KindWriteObjects, &w));
+    Steps expected = connectTo(StWriteObjects);
+    expected += {{7, 30, 0}, {7, 60, 0}, {7, 100, 0}, {10, 100, 0}};
+    EXPECT_EQ(w.steps, expected);
+    const auto sent = simkit::sentToInstrument(sim->log());
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(sent[0], QByteArray::fromHex("07f8"));
+    EXPECT_EQ(sent[1], QByteArray::fromHex("14040000"));
+    EXPECT_EQ(sent[2], block);
+}
+
+TEST_F(Worker, ReadMaterials)
+{
+    scenario(QJsonObject{});
+    Recorder w;
+    ASSERT_TRUE(run(KindReadMaterials, &w));
+    Steps expected = connectTo(StReadMaterials);
+    for (int i = 0; i < 25; ++i)
+        expected.push_back({StReadMaterials, (i + 1) * 100 / 25, 0});
+    expected.push_back({StClosing, 100, 0});
+    EXPECT_EQ(w.steps, expected);
+    const auto demo = simkit::demoMaterials();
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(operationData().materialEntry(size_t(i))), 52),
+                  simkit::materialEntry(demo[size_t(i)], i));
+}
+
+TEST_F(Worker, MaterialWriteGoesOnPastAFailedEntry)
+{
+    QJsonObject s;
+    s["faults"] = QJsonArray{fault("material_write", 3, "fail")};
+    scenario(s);
+    for (int i = 0; i < 25; ++i)
+        std::memcpy(operationData().materialEntry(size_t(i)), simkit::materialEntry({}, i).constData(), 52);
+    Recorder w;
+    ASSERT_TRUE(run(KindWriteMaterials, &w));
+    EXPECT_EQ(w.steps.back(), (Step{StClosing, 100, 0}));
+    EXPECT_EQ(w.steps.size(), 2u + 24u + 1u); // no hand-off for the failed entry
+    const auto sent = simkit::sentToInstrument(sim->log());
+    int entries = 0;
+    for (const QByteArray &b : sent)
+        entries += b.size() == 52;
+    EXPECT_GE(entries, 24);
+    EXPECT_EQ(requestsOf(proto::ReqMaterialWrite), 25);
+}
+
+TEST_F(Worker, MaterialWriteOutOfRangeSendsNothing)
+{
+    scenario(QJsonObject{});
+    operationData().materialsRangeFlag = 2;
+    Recorder w;
+    ASSERT_TRUE(run(KindWriteMaterials, &w));
+    EXPECT_EQ(w.steps, (Steps{{StConnecting, 0, 0}, {StClosing, 0, 0}}));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("Значения должны вписываться в диапазон")));
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Information);
+    EXPECT_TRUE(simkit::sentToInstrument(sim->log()).isEmpty());
+}
+
+TEST_F(Worker, ScreenCapture)
+{
+    scenario(QJsonObject{{"screen", QJsonObject{{"pattern", "gradient"}}}});
+    Recorder w;
+    int pixelBuffer = 0;
+    int blocksSeen = 0;
+    w.onHandOff = [&](TUSBThread &t) {
+        EXPECT_EQ(t.extraPointer(), &pixelBuffer);
+        if (operationData().state == StScreen && t.progress > 0) {
+            EXPECT_TRUE(proto::BlockIsSound(operationData().screen.data(), proto::kScreenBlockSize));
+            ++blocksSeen;
+        }
+    };
+    ASSERT_TRUE(run(KindScreen, &w, nullptr, &pixelBuffer));
+    Steps expected = connectTo(StScreen);
+    for (int i = 0; i < 21; ++i)
+        expected.push_back({StScreen, (i + 1) * 100 / 21, 0});
+    expected.push_back({StClosing, 100, 0});
+    EXPECT_EQ(w.steps, expected);
+    EXPECT_EQ(blocksSeen, 21);
+}
