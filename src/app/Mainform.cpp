@@ -1,6 +1,7 @@
 #include "app/Mainform.h"
 
 #include "about/About.h"
+#include "about/Maker.h"
 #include "archive/ArchiveGrid.h"
 #include "archive/ArchiveProxy.h"
 #include "archive/ArchiveTable.h"
@@ -175,7 +176,7 @@ void TForm1::createActions()
     connect(Information, &QAction::triggered, this, &TForm1::InformationExecute);
     WWW = makeAction(this, "WWW");
     WWW->setIcon(actionIcon({QStringLiteral("internet-web-browser")}, QStyle::SP_DriveNetIcon));
-    connect(WWW, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://www.example.com/"))); });
+    connect(WWW, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(QString::fromUtf8(maker::kWebAddress))); });
     About = makeAction(this, "About");
     About->setIcon(actionIcon({QStringLiteral("help-about")}, QStyle::SP_MessageBoxInformation));
     About->setMenuRole(QAction::AboutRole);

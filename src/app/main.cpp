@@ -3,7 +3,10 @@
 #include "app/Mainform.h"
 
 #include "BuildInfo.h"
+#include "device/Libusbwin32.h"
 #include "ui/Dialogs.h"
+
+#include <QDir>
 
 #include <QApplication>
 #include <exception>
@@ -23,7 +26,10 @@ int main(int argc, char **argv)
         const QString &a = args[i];
         if (a == QLatin1String("--simulate")) {
             // The built-in instrument simulator instead of the real libusb.
-        } else if ((a == QLatin1String("--usb-library") || a == QLatin1String("--usb-log")) && i + 1 < args.size()) {
+            TLibUSB::setLibraryOverride(QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("libskeram-usb-sim.so")));
+        } else if (a == QLatin1String("--usb-library") && i + 1 < args.size()) {
+            TLibUSB::setLibraryOverride(args[++i]);
+        } else if (a == QLatin1String("--usb-log") && i + 1 < args.size()) {
             ++i;
         } else {
             archive << a;
