@@ -1,9 +1,145 @@
-// Placeholder: the export and the report land with their own change.
+// The spreadsheet export and the printed report of the main window.
 #include "app/Mainform.h"
 
+#include "archive/ArchiveProxy.h"
+#include "archive/ArchiveTable.h"
+#include "archive/Report.h"
+#include "archive/XlsxExport.h"
+#include "lang/TextHolders.h"
+#include "ui/Dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QStyle>
+#include <QToolBar>
+
+#include <memory>
+
 namespace skeram {
-void TForm1::ExportToExelExecute() {}
-void TForm1::ExportToExelAccept(const QString &) {}
-void TForm1::SaveAsExcelFile(const QString &, const QString &) {}
-void TForm1::PrintExecute() {}
+
+namespace {
+
+const QString kExportTitle = QStringLiteral("Экспорт в Excel");
+const QString kExportFilter = QStringLiteral("Excel 2003 (*.xls);;Excel 2007 (*.xlsx)");
+const QString kExportSuffix = QStringLiteral("xlsx");
+
+// Below this many rows the export is quick and a busy cursor is enough.
+constexpr int kProgressFrom = 5000;
+
+// The print preview's own texts come from Qt's translation; this button is the program's.
+QString exportPdfText(int lang) { return lang ? QStringLiteral("Export to PDF") : QStringLiteral("Экспорт в PDF"); }
+
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+void TForm1::ExportToExelExecute()
+{
+    QString filter = QStringLiteral("Excel 2007 (*.xlsx)");
+    const QString start = archiveFileName.isEmpty()
+                              ? archiveFolder
+                              : archiveFolder + u'/' + QFileInfo(archiveFileName).completeBaseName() + QStringLiteral(".xlsx");
+    const QString file = ui::saveFileName(this, kExportTitle, start, kExportFilter, kExportSuffix, &filter);
+    if (!file.isEmpty())
+        ExportToExelAccept(file);
+}
+
+void TForm1::ExportToExelAccept(const QString &file) { SaveAsExcelFile(Mes().ArhivIzmereniy, file); }
+
+void TForm1::SaveAsExcelFile(const QString &sheetName, const QString &file)
+{
+    const bool xls = QFileInfo(file).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0;
+    QString converter;
+    if (xls) {
+        converter = spreadsheetConverter();
+        if (converter.isEmpty()) {
+            ui::message(this, Mes().ExelProbably, Mes().Error, ui::Icon::Error);
+            ui::message(this, Mes().ExportError, Mes().Error, ui::Icon::Error);
+            return;
+        }
+    }
+    // The rows the grid shows, in its order.
+    const std::vector<int> order = DataSource->orderedRows(true);
+
+    bool ok;
+    QString error;
+    {
+        BusyCursor busy;
+        std::unique_ptr<QProgressDialog> progress;
+        if (static_cast<int>(order.size()) >= kProgressFrom || xls) {
+            progress = std::make_unique<QProgressDialog>(this);
+            progress->setWindowTitle(kExportTitle);
+            progress->setLabelText(QFileInfo(file).fileName());
+            progress->setCancelButton(nullptr);
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(300);
+            progress->setRange(0, std::max(1, static_cast<int>(order.size())));
+            progress->setValue(0);
+        }
+        const ExportProgress step = [&](int done, int total) {
+            if (!progress)
+                return;
+            if (total == 0) {
+                progress->setRange(0, 0); // the converter runs: no count to show
+                QCoreApplication::processEvents();
+            } else {
+                progress->setValue(done);
+            }
+        };
+        ok = xls ? exportXls(file, *MemTableEh, order, sheetName, converter, &error, step)
+                 : exportXlsx(file, *MemTableEh, order, sheetName, &error, step);
+    }
+    if (!ok)
+        ui::message(this, Mes().ExportError, Mes().Error, ui::Icon::Error);
+}
+
+void TForm1::PrintExecute()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    ArchiveReport::applyPageLayout(printer);
+    const ReportTexts texts = reportTexts(Mes());
+    const std::vector<int> order = DataSource->orderedRows(true);
+    ArchiveReport report(*MemTableEh, order, texts);
+
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setObjectName(QStringLiteral("ReportPreview"));
+    preview.setWindowTitle(texts.heading);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter *p) {
+        QString error;
+        if (report.print(*p, &error) == 0)
+            ui::message(&preview, error, Mes().Error, ui::Icon::Error);
+    });
+
+    // PDF beside print: the same report on the page set up in the preview.
+    auto *pdf = new QAction(style()->standardIcon(QStyle::SP_DialogSaveButton), exportPdfText(options.LangId()), &preview);
+    pdf->setObjectName(QStringLiteral("ExportPdf"));
+    connect(pdf, &QAction::triggered, &preview, [&] {
+        const QString start = archiveFileName.isEmpty()
+                                  ? archiveFolder
+                                  : archiveFolder + u'/' + QFileInfo(archiveFileName).completeBaseName() + QStringLiteral(".pdf");
+        const QString file =
+            ui::saveFileName(&preview, exportPdfText(options.LangId()), start, QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"));
+        if (file.isEmpty())
+            return;
+        QString error;
+        BusyCursor busy;
+        if (!writeReportPdf(file, *MemTableEh, order, texts, &error, nullptr, printer.pageLayout()))
+            ui::message(&preview, error, Mes().Error, ui::Icon::Error);
+    });
+    if (auto *bar = preview.findChild<QToolBar *>()) {
+        bar->addSeparator();
+        bar->addAction(pdf);
+    } else {
+        preview.addAction(pdf);
+    }
+    preview.exec();
+}
+
 } // namespace skeram

@@ -231,7 +231,7 @@ int ArchiveReport::print(QPagedPaintDevice &device, QString *error)
 }
 
 bool writeReportPdf(const QString &path, const ArchiveTable &table, const std::vector<int> &order,
-                    const ReportTexts &texts, QString *error, int *pageCount)
+                    const ReportTexts &texts, QString *error, int *pageCount, const QPageLayout &pageLayout)
 {
     QString why;
     QSaveFile file(path);
@@ -245,8 +245,12 @@ bool writeReportPdf(const QString &path, const ArchiveTable &table, const std::v
         QPdfWriter writer(&file);
         writer.setTitle(texts.heading);
         writer.setCreator(QStringLiteral("skeram"));
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        ArchiveReport::applyPageLayout(writer);
+        if (pageLayout.isValid()) {
+            writer.setPageLayout(pageLayout);
+        } else {
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            ArchiveReport::applyPageLayout(writer);
+        }
         ArchiveReport report(table, order, texts);
         pages = report.print(writer, &why);
     }

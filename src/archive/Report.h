@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QPageLayout>
 #include <QString>
 #include <array>
 #include <vector>
@@ -78,8 +79,10 @@ private:
     std::vector<double> rowHeights_; // device pixels, per order index, from the last paginate
 };
 
-// The report of table as a PDF file, replaced atomically.
+// The report of table as a PDF file, replaced atomically; on A4 with the report's page layout
+// unless a page layout is given (the one the print preview was set up with).
 bool writeReportPdf(const QString &path, const ArchiveTable &table, const std::vector<int> &order,
-                    const ReportTexts &texts, QString *error, int *pageCount = nullptr);
+                    const ReportTexts &texts, QString *error, int *pageCount = nullptr,
+                    const QPageLayout &pageLayout = QPageLayout());
 
 } // namespace skeram

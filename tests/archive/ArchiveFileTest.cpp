@@ -246,7 +246,7 @@ TEST(DamagedArchive, IsRejectedWithAMessageAndNoRows)
         {"bad UTF-8", [&] { return replaced(text, "B16", "B\xC0\xAF"); }, "UTF-8"},
         {"bad escape", [&] { return replaced(text, "B16", "B\\q"); }, "escape"},
         {"missing value", [&] { return replaced(text, "\tB16\t", "\t"); }, "10 values"},
-        {"text after END", [&] { return text + "junk\n"; }, "after the END"},
+        {"text after END", [&]() -> QByteArray { return text + "junk\n"; }, "after the END"},
         {"binary version 9", [] { return binaryWith(8, QByteArray("\x09\x00", 2)); }, "offset 8"},
         {"binary with 9 fields", [] { return binaryWith(10, QByteArray("\x09\x00", 2)); }, "offset 10"},
         {"binary renamed field", [] { return binaryWith(13, "M"); }, "offset 12"},
@@ -256,7 +256,7 @@ TEST(DamagedArchive, IsRejectedWithAMessageAndNoRows)
         {"binary absurd blob length", [=] { return binaryWith(blobLen, le32(0x7FFFFFFFu)); }, "more than"},
         {"binary impossible date", [=] { return binaryWith(rows + 4, QByteArray(8, '\x7F')); }, "impossible date"},
         {"binary bad UTF-8", [=] { return binaryWith(classLen + 1, "\xFF\xFE"); }, "UTF-8"},
-        {"binary trailing bytes", [] { return binaryOf(sampleRows(2)) + "x"; }, "follow the last row"},
+        {"binary trailing bytes", []() -> QByteArray { return binaryOf(sampleRows(2)) + "x"; }, "follow the last row"},
     };
     for (const Damage &d : cases) {
         SCOPED_TRACE(d.what);

@@ -1,0 +1,409 @@
+// The main window's archive files, spreadsheet export and report.
+#include "app/Mainform.h"
+#include "archive/ArchiveFile.h"
+#include "archive/ArchiveProxy.h"
+#include "archive/ArchiveTable.h"
+#include "archive/Units.h"
+#include "support/TestEnv.h"
+#include "ui/Dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPrintPreviewDialog>
+#include <QProcess>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace skeram;
+
+namespace {
+
+const QString kHeader = QStringLiteral("СКЕРА-М-1.0");
+const QString kWarning = QStringLiteral("Внимание");
+const QString kError = QStringLiteral("Ошибка");
+
+ArchiveRow row(int n, double mpa, const QString &cls = QStringLiteral("B15"))
+{
+    ArchiveRow r;
+    r.n = n;
+    r.dateTime = makeWallClock(2024, 1, 1 + n % 28, 12, n % 60, 0);
+    r.mpa = roundOneDecimal(mpa);
+    r.reliability = r.mpa;
+    r.cls = cls;
+    r.numberImp = 10;
+    r.object = QStringLiteral("Объект");
+    r.material = QStringLiteral("Бетон");
+    r.impacts = QByteArray(300, static_cast<char>(n));
+    return r;
+}
+
+std::vector<ArchiveRow> rows(int count)
+{
+    std::vector<ArchiveRow> v;
+    for (int i = 1; i <= count; ++i)
+        v.push_back(row(i, 10.0 + i));
+    return v;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class MainFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        answers.clear();
+        titles.clear();
+        ui::installScript({[this](const ui::ShownMessage &m) {
+                               if (answers.empty())
+                                   return QMessageBox::Ok;
+                               const auto a = answers.front();
+                               answers.erase(answers.begin());
+                               return (m.buttons & a) ? a : QMessageBox::Ok;
+                           },
+                           [this](const QString &title) {
+                               titles << title;
+                               return nextFile;
+                           }});
+        ui::shownMessages().clear();
+        form = std::make_unique<TForm1>();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ui::removeScript();
+    }
+    const std::vector<ui::ShownMessage> &shown() const { return ui::shownMessages(); }
+    void fill(int count) { form->MemTableEh->appendRows(rows(count)); }
+    // What the window shows of the archive, to compare before and after.
+    struct State {
+        QString folder, name, caption;
+        quint8 bits;
+        int opened, rowCount;
+        double firstStrength;
+        bool operator==(const State &) const = default;
+    };
+    State state() const
+    {
+        return {form->archiveFolder, form->archiveFileName, form->windowTitle(), form->archiveBits, form->openedRowCount,
+                form->MemTableEh->size(), form->MemTableEh->isEmpty() ? -1.0 : form->MemTableEh->row(0).reliability};
+    }
+
+    test::ProgramDir dir;
+    std::unique_ptr<TForm1> form;
+    std::vector<QMessageBox::StandardButton> answers;
+    QStringList titles;
+    QString nextFile;
+};
+
+} // namespace
+
+TEST(ChangeMyProjName, NumbersOn)
+{
+    const struct {
+        const char *name, *next;
+    } cases[] = {
+        {"Arhive 0.skr", "Arhive 1.skr"},
+        {"Arhive 9.skr", "Arhive 10.skr"},
+        {"Test07.skr", "Test8.skr"},
+        {"Object.skr", "Object 0.skr"},
+        {"Object 0.skr", "Object 1.skr"},
+        {"a.skr.skr", "a 0.skr"},
+        {"Plan.SKR", "Plan.SKR 0.skr"},
+        // A number too large for 32 bits starts again at 0 instead of failing.
+        {"x 99999999999.skr", "x 0.skr"},
+        {"x 2147483647.skr", "x 0.skr"},
+        {"x 2147483646.skr", "x 2147483647.skr"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TForm1::ChangeMyProjName(QString::fromUtf8(c.name)), QString::fromUtf8(c.next)) << c.name;
+}
+
+TEST_F(MainFiles, NewPicksTheNextFreeNameAndWritesNothing)
+{
+    dir.write(QStringLiteral("Arhive 0.skr"), "x");
+    dir.write(QStringLiteral("Arhive 1.skr"), "x");
+    form->NewExecute();
+    EXPECT_EQ(form->archiveFolder, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(form->archiveFileName, QStringLiteral("Arhive 2.skr"));
+    EXPECT_EQ(form->archiveBits, Unsaved | Named);
+    EXPECT_EQ(form->windowTitle(), kHeader + QStringLiteral(" - Arhive 2.skr*"));
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("Arhive 2.skr"))));
+    EXPECT_TRUE(shown().empty()); // an empty table: no question
+}
+
+TEST_F(MainFiles, SaveQuestionBeforeASecondNew)
+{
+    for (const auto answer : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}) {
+        SCOPED_TRACE(answer);
+        QFile::remove(dir.file(QStringLiteral("Arhive 0.skr")));
+        form = std::make_unique<TForm1>();
+        ui::shownMessages().clear();
+        form->NewExecute();
+        fill(20);
+        answers = {answer};
+        form->NewExecute();
+        ASSERT_EQ(shown().size(), 1u);
+        EXPECT_EQ(shown()[0].text, QStringLiteral("Сохранить Arhive 0.skr ?"));
+        EXPECT_EQ(shown()[0].caption, kWarning);
+        EXPECT_EQ(shown()[0].icon, ui::Icon::Question);
+        EXPECT_EQ(shown()[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        EXPECT_TRUE(form->MemTableEh->isEmpty());
+        const QString first = dir.file(QStringLiteral("Arhive 0.skr"));
+        if (answer == QMessageBox::Yes) {
+            const QByteArray bytes = readAll(first);
+            EXPECT_TRUE(bytes.startsWith("\x89SKR")) << "binary form";
+            const ArchiveLoadResult loaded = loadArchiveData(bytes);
+            ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+            EXPECT_EQ(loaded.rows.size(), 20u);
+            EXPECT_EQ(form->archiveFileName, QStringLiteral("Arhive 1.skr"));
+        } else {
+            EXPECT_FALSE(QFile::exists(first));
+            EXPECT_EQ(form->archiveFileName, QStringLiteral("Arhive 0.skr"));
+        }
+        EXPECT_EQ(form->windowTitle(), kHeader + QStringLiteral(" - ") + form->archiveFileName + u'*');
+    }
+}
+
+TEST_F(MainFiles, OverwriteQuestionInsideTheSaveQuestion)
+{
+    for (const auto answer : {QMessageBox::Yes, QMessageBox::No}) {
+        SCOPED_TRACE(answer);
+        form = std::make_unique<TForm1>();
+        form->NewExecute(); // Arhive 0.skr, not yet on disk
+        fill(3);
+        const QString path = form->archivePath();
+        dir.write(QStringLiteral("Arhive 0.skr"), "someone else's");
+        ui::shownMessages().clear();
+        answers = {QMessageBox::Yes, answer};
+        form->IsSaveCurrentDataExecute();
+        ASSERT_EQ(shown().size(), 2u);
+        EXPECT_EQ(shown()[1].text, QStringLiteral("Файл с таким именем Arhive 0.skr cуществует, Заменить его?"));
+        EXPECT_EQ(shown()[1].caption, kWarning);
+        EXPECT_EQ(readAll(path).startsWith("\x89SKR"), answer == QMessageBox::Yes);
+        EXPECT_EQ(form->archiveBits, Unsaved | Named) << "the question changes no bits";
+        QFile::remove(path);
+    }
+}
+
+TEST_F(MainFiles, ASaveThatFailsKeepsRowsBitsAndFile)
+{
+    form->NewExecute();
+    fill(5);
+    form->archiveFolder = dir.file(QStringLiteral("gone")); // a folder that does not exist
+    const State before = state();
+
+    answers = {QMessageBox::Yes};
+    form->NewExecute();
+    ASSERT_EQ(shown().size(), 2u);
+    EXPECT_EQ(shown()[1].caption, kError);
+    EXPECT_EQ(state(), before) << "New stops: the rows the operator wanted kept are still there";
+
+    ui::shownMessages().clear();
+    form->SaveExecute();
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].caption, kError);
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(MainFiles, SaveWritesTheTextFormOfAllRowsInTheGridsOrder)
+{
+    form->NewExecute();
+    fill(6);
+    form->DataSource->sort(F_Reliability, Qt::DescendingOrder);
+    form->DataSource->setSearchText(QStringLiteral("no row has this"));
+    ASSERT_EQ(form->DataSource->rowCount(), 0);
+    form->SaveExecute();
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(form->archiveBits, Named);
+    EXPECT_EQ(form->windowTitle(), kHeader + QStringLiteral(" - Arhive 0.skr"));
+    const QByteArray bytes = readAll(form->archivePath());
+    EXPECT_TRUE(bytes.startsWith("SKERAM-ARCHIVE-TEXT 1\n"));
+    const ArchiveLoadResult loaded = loadArchiveData(bytes);
+    ASSERT_TRUE(loaded.ok);
+    ASSERT_EQ(loaded.rows.size(), 6u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(loaded.rows[static_cast<size_t>(i)].n, 6 - i);
+}
+
+TEST_F(MainFiles, SaveWithoutRowsOrAfterOpen)
+{
+    form->NewExecute();
+    form->SaveExecute();
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].text, QStringLiteral("Архив не считан"));
+    EXPECT_EQ(shown()[0].caption, kWarning);
+    EXPECT_EQ(shown()[0].icon, ui::Icon::Error);
+    EXPECT_FALSE(QFile::exists(form->archivePath()));
+
+    // Right after Open, Save does nothing at all.
+    ArchiveTable t;
+    t.replaceAll(rows(2));
+    const QString path = dir.file(QStringLiteral("opened.skr"));
+    ASSERT_TRUE(saveArchive(path, t, {}, ArchiveForm::Binary, nullptr));
+    ASSERT_TRUE(form->OpenAccept(path));
+    const QByteArray bytes = readAll(path);
+    ui::shownMessages().clear();
+    form->SaveExecute();
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(readAll(path), bytes);
+}
+
+TEST_F(MainFiles, SaveAsNamesAnUnnamedArchiveThenWritesCopies)
+{
+    nextFile = dir.file(QStringLiteral("a.skr"));
+    form->SaveAsExecute();
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].text, QStringLiteral("Архив не считан"));
+    EXPECT_EQ(shown()[0].caption, kError);
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Сохранить как...")});
+    EXPECT_FALSE(QFile::exists(nextFile));
+
+    fill(4); // as a download leaves it: rows, no name
+    form->SaveAsExecute();
+    EXPECT_EQ(form->archiveBits, Named);
+    EXPECT_EQ(form->archiveFileName, QStringLiteral("a.skr"));
+    EXPECT_EQ(form->archiveFolder, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(form->windowTitle(), kHeader + QStringLiteral(" - a.skr"));
+    EXPECT_TRUE(readAll(nextFile).startsWith("SKERAM-ARCHIVE-TEXT"));
+
+    nextFile = dir.file(QStringLiteral("b.skr"));
+    form->SaveAsExecute();
+    EXPECT_TRUE(loadArchive(nextFile).ok);
+    EXPECT_EQ(form->archiveFileName, QStringLiteral("a.skr"));
+    EXPECT_EQ(form->windowTitle(), kHeader + QStringLiteral(" - a.skr"));
+
+    // A copy that cannot be written is reported and names nothing.
+    form->archiveBits = 0;
+    ui::shownMessages().clear();
+    form->SaveAsAccept(dir.file(QStringLiteral("gone/c.skr")));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].caption, kError);
+    EXPECT_EQ(form->archiveBits, 0);
+    EXPECT_EQ(form->archiveFileName, QStringLiteral("a.skr"));
+}
+
+TEST_F(MainFiles, OpenRecomputesStrengthInTheCurrentUnit)
+{
+    ArchiveTable t;
+    t.replaceAll({row(1, 25.0), row(2, 40.0)});
+    const QString path = dir.file(QStringLiteral("mpa.skr"));
+    ASSERT_TRUE(saveArchive(path, t, {}, ArchiveForm::Text, nullptr));
+
+    form->kgs_cm2Execute();
+    nextFile = path;
+    form->OpenExecute();
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Открыть")});
+    ASSERT_EQ(form->MemTableEh->size(), 2);
+    EXPECT_DOUBLE_EQ(form->MemTableEh->row(0).reliability, 254.9);
+    EXPECT_DOUBLE_EQ(form->MemTableEh->row(1).reliability, 407.9);
+    EXPECT_DOUBLE_EQ(form->MemTableEh->row(0).mpa, 25.0);
+    EXPECT_EQ(form->options.Dimension(), 1);
+    EXPECT_TRUE(form->MemTableEh->title(F_Reliability).endsWith(QStringLiteral("кгс/см2")));
+    EXPECT_EQ(form->MemTableEh->title(F_N), QStringLiteral("№"));
+    EXPECT_EQ(form->openedRowCount, 2);
+    EXPECT_EQ(form->archiveBits, Named);
+    EXPECT_EQ(form->windowTitle(), kHeader + QStringLiteral(" - mpa.skr"));
+}
+
+TEST_F(MainFiles, AFileThatCannotBeLoadedChangesNothing)
+{
+    ArchiveTable t;
+    t.replaceAll(rows(3));
+    const QString good = dir.file(QStringLiteral("good.skr"));
+    ASSERT_TRUE(saveArchive(good, t, {}, ArchiveForm::Binary, nullptr));
+    ASSERT_TRUE(form->OpenAccept(good));
+    form->MemTableEh->appendRows({row(9, 30.0)}); // a download after the open
+    const State before = state();
+
+    QByteArray damaged = readAll(good);
+    damaged.chop(5);
+    dir.write(QStringLiteral("cut.skr"), damaged);
+    dir.write(QStringLiteral("other.skr"), "SKERAM-ARCHIVE-TEXT 1\nFIELD\tN\tinteger\t0\n");
+    for (const QString &name : {QStringLiteral("cut.skr"), QStringLiteral("other.skr"), QStringLiteral("missing.skr")}) {
+        SCOPED_TRACE(name.toStdString());
+        ui::shownMessages().clear();
+        EXPECT_FALSE(form->OpenAccept(dir.file(name)));
+        ASSERT_EQ(shown().size(), 1u);
+        EXPECT_EQ(shown()[0].caption, kError);
+        EXPECT_EQ(shown()[0].icon, ui::Icon::Error);
+        EXPECT_TRUE(shown()[0].text.startsWith(name + QStringLiteral(": "))) << shown()[0].text.toStdString();
+        EXPECT_EQ(state(), before);
+    }
+}
+
+TEST_F(MainFiles, CommandLineHalvesOfAPathWithABlank)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("My Data"));
+    ArchiveTable t;
+    t.replaceAll(rows(2));
+    ASSERT_TRUE(saveArchive(dir.file(QStringLiteral("My Data/a.skr")), t, {}, ArchiveForm::Text, nullptr));
+    form->OpenFromCommandLine({dir.file(QStringLiteral("My")), QStringLiteral("Data/a.skr")});
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(form->MemTableEh->size(), 2);
+    EXPECT_EQ(form->archiveFolder, dir.file(QStringLiteral("My Data")));
+    EXPECT_EQ(form->archiveFileName, QStringLiteral("a.skr"));
+}
+
+TEST_F(MainFiles, ExportWritesTheShownRows)
+{
+    fill(3);
+    nextFile = dir.file(QStringLiteral("out.xlsx"));
+    form->ExportToExelExecute();
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Экспорт в Excel")});
+    EXPECT_TRUE(shown().empty());
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), nextFile, QStringLiteral("xl/workbook.xml")});
+    ASSERT_TRUE(unzip.waitForFinished());
+    EXPECT_TRUE(QString::fromUtf8(unzip.readAllStandardOutput()).contains(QStringLiteral("name=\"Архив измерений1\"")));
+
+    // A file that cannot be written.
+    form->ExportToExelAccept(dir.file(QStringLiteral("gone/out.xlsx")));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].text, QStringLiteral("Экспорт данных - Ошибка !!!"));
+    EXPECT_EQ(shown()[0].caption, kError);
+}
+
+TEST_F(MainFiles, XlsWithoutASpreadsheetApplication)
+{
+    fill(3);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toLocal8Bit()); // nothing to convert with
+    form->ExportToExelAccept(dir.file(QStringLiteral("out.xls")));
+    qputenv("PATH", path);
+    ASSERT_EQ(shown().size(), 2u);
+    EXPECT_EQ(shown()[0].text, QStringLiteral("Возможно Excel не установлен на компьютере"));
+    EXPECT_EQ(shown()[1].text, QStringLiteral("Экспорт данных - Ошибка !!!"));
+    for (const auto &m : shown()) {
+        EXPECT_EQ(m.caption, kError);
+        EXPECT_EQ(m.icon, ui::Icon::Error);
+    }
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("out.xls"))));
+}
+
+TEST_F(MainFiles, PrintPreviewOffersPdf)
+{
+    fill(5);
+    nextFile = dir.file(QStringLiteral("report.pdf"));
+    bool sawPreview = false;
+    QTimer::singleShot(0, [&] {
+        auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        sawPreview = true;
+        if (auto *pdf = preview->findChild<QAction *>(QStringLiteral("ExportPdf")))
+            pdf->trigger();
+        preview->reject();
+    });
+    form->PrintExecute();
+    EXPECT_TRUE(sawPreview);
+    EXPECT_TRUE(shown().empty());
+    EXPECT_TRUE(readAll(nextFile).startsWith("%PDF"));
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Экспорт в PDF")});
+}
