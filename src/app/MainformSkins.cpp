@@ -59,19 +59,17 @@ int TForm1::LookDir(const QString &folder, const QString &pattern, int limit, QS
 
 void TForm1::SkinInit()
 {
-    if (!skins_)
-        skins_ = new SkinManager(this);
+    // Built once at start-up; a repeated call starts afresh, styles and menu alike.
+    delete skins_;
+    skins_ = new SkinManager(this);
     const QString folder = paths::skinsDir();
     QStringList candidates;
     LookDir(folder, kSkinPattern, kSkinLimit, candidates);
 
-    // Built once; a repeated call starts the menu afresh.
     QSet<QActionGroup *> oldGroups;
     for (QAction *old : skinEntries(MM_Skin))
         oldGroups.insert(old->actionGroup());
     qDeleteAll(oldGroups); // each takes its entries with it
-    skins_->skinList.clear();
-    skins_->currentSkin = SkinManager::kNoSkin;
     auto *group = new QActionGroup(MM_Skin);
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
 
