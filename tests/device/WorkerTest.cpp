@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace skeram;
 using namespace skeram::test;
@@ -340,4 +341,15 @@ TEST_F(Worker, ScreenCapture)
     expected.push_back({StClosing, 100, 0});
     EXPECT_EQ(w.steps, expected);
     EXPECT_EQ(blocksSeen, 21);
+}
+
+TEST_F(Worker, LeavingTheEventLoopEndsARunningWorker)
+{
+    scenario(QJsonObject{{"absent_scans", 1 << 30}});
+    Recorder w;
+    ASSERT_TRUE(DeviceOperations::instance().start(KindDownload, &w));
+    QTimer::singleShot(700, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec(); // the program ending while the worker polls
+    EXPECT_FALSE(DeviceOperations::instance().busy());
+    EXPECT_TRUE(DeviceOperations::instance().current()->isFinished());
 }
