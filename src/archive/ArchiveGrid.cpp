@@ -151,7 +151,6 @@ void ArchiveGrid::buildFrozenColumn()
     frozen_->setAlternatingRowColors(true);
     frozen_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     frozen_->setFrameShape(QFrame::NoFrame);
-    frozen_->setStyleSheet(QStringLiteral("QTableView#FrozenColumn { border-right: 1px solid palette(mid); }"));
     frozen_->installEventFilter(this);
     frozen_->viewport()->installEventFilter(this);
     connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, view_->verticalScrollBar(), &QAbstractSlider::setValue);
