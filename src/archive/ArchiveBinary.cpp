@@ -86,6 +86,7 @@ struct Cursor {
     qsizetype pos = 0;
     QString error;
     qsizetype errorAt = 0;
+    TextCache texts;
 
     qsizetype left() const { return data.size() - pos; }
     bool fail(const QString &why, qsizetype at)
@@ -124,10 +125,8 @@ struct Cursor {
         quint8 n;
         if (!get(n, what) || !need(n, what))
             return false;
-        const QByteArrayView bytes = data.sliced(pos, n);
-        if (!isValidUtf8(bytes))
+        if (!texts.decode(data.sliced(pos, n), v))
             return fail(QStringLiteral("%1 is not valid UTF-8").arg(QLatin1String(what)), at);
-        v = ArchiveTable::fitText(QString::fromUtf8(bytes));
         pos += n;
         return true;
     }

@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QDateTime>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -38,6 +39,24 @@ inline constexpr qint64 kNoDate = INT64_MIN; // a row without a date (binary for
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(QByteArrayView bytes);
+
+// Names repeat from row to row: each distinct text of a file is checked and decoded once, and
+// the rows share its characters. The keys point into the file's data, which outlives the cache.
+class TextCache {
+public:
+    // False when bytes are not valid UTF-8. The text is cut to the table's field size.
+    bool decode(QByteArrayView bytes, QString &text);
+
+private:
+    // Direct-mapped: a cheap hash picks the one slot a text may sit in; a clash replaces it.
+    struct Slot {
+        QByteArrayView bytes;
+        QString text;
+        bool used = false;
+    };
+    static constexpr size_t kSlots = 512;
+    std::array<Slot, kSlots> slots_;
+};
 
 QByteArray encodeText(const ArchiveTable &table, const std::vector<int> &order);
 QByteArray encodeBinary(const ArchiveTable &table, const std::vector<int> &order);

@@ -94,6 +94,23 @@ bool isValidUtf8(QByteArrayView bytes)
     return true;
 }
 
+bool TextCache::decode(QByteArrayView bytes, QString &text)
+{
+    quint32 h = 2166136261u; // FNV-1a
+    for (const char c : bytes)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    Slot &slot = slots_[h % kSlots];
+    if (slot.used && slot.bytes == bytes) {
+        text = slot.text;
+        return true;
+    }
+    if (!isValidUtf8(bytes))
+        return false;
+    text = ArchiveTable::fitText(QString::fromUtf8(bytes));
+    slot = Slot{bytes, text, true};
+    return true;
+}
+
 } // namespace archivecodec
 
 namespace {

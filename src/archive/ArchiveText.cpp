@@ -202,11 +202,14 @@ bool readDateTime(QByteArrayView s, QDateTime &v)
 }
 
 // Undoes the escapes of putText; the error names what is wrong.
-bool readText(QByteArrayView s, QString &v, QString &error)
+bool readText(QByteArrayView s, QString &v, QString &error, TextCache &cache)
 {
     QByteArray bytes;
     if (s.indexOf('\\') < 0) {
-        bytes = s.toByteArray();
+        if (cache.decode(s, v))
+            return true;
+        error = QStringLiteral("a text that is not valid UTF-8");
+        return false;
     } else {
         bytes.reserve(s.size());
         for (qsizetype i = 0; i < s.size(); ++i) {
@@ -413,6 +416,7 @@ ArchiveLoadResult decodeText(QByteArrayView data)
     result.rows.reserve(static_cast<size_t>(std::min<quint64>(count, static_cast<quint64>(data.size() - in.pos) / 64 + 1)));
 
     QString error;
+    TextCache texts;
     for (quint64 i = 0; i < count; ++i) {
         if (!in.next(line))
             return fail(QStringLiteral("the file ends after %1 of %2 rows").arg(i).arg(count));
@@ -433,15 +437,15 @@ ArchiveLoadResult decodeText(QByteArrayView data)
             return bad(F_DateTime, QStringLiteral("not a valid date and time (YYYY-MM-DDTHH:MM:SS)"));
         if (!readDouble(parts[F_Reliability], row.reliability))
             return bad(F_Reliability, QStringLiteral("not a number"));
-        if (!readText(parts[F_Class], row.cls, error))
+        if (!readText(parts[F_Class], row.cls, error, texts))
             return bad(F_Class, error);
         if (!readInt32(parts[F_NumberImp], row.numberImp))
             return bad(F_NumberImp, QStringLiteral("not a 32-bit integer"));
-        if (!readText(parts[F_Object], row.object, error))
+        if (!readText(parts[F_Object], row.object, error, texts))
             return bad(F_Object, error);
         if (!readInt32(parts[F_N_Object], row.nObject))
             return bad(F_N_Object, QStringLiteral("not a 32-bit integer"));
-        if (!readText(parts[F_Material], row.material, error))
+        if (!readText(parts[F_Material], row.material, error, texts))
             return bad(F_Material, error);
         if (!readHex(parts[F_Impacts], row.impacts, error))
             return fail(error);

@@ -1,0 +1,143 @@
+// Archive files, spreadsheet export and report layout on large tables.
+// Budgets: 100,000 rows load in 0.3 s (binary) and 1 s (text), save in 1 s (either form);
+// 65,534 rows export to .xlsx in 3 s; a 1,000-row report lays out and paints in 2 s.
+
+#include "archive/ArchiveFile.h"
+#include "archive/Report.h"
+#include "archive/XlsxExport.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+using namespace skeram;
+
+namespace {
+
+std::vector<ArchiveRow> makeRows(int count)
+{
+    const QString objects[] = {QStringLiteral("Мост левый"), QStringLiteral("Дом 5"), QStringLiteral("Железобетонный"),
+                               QStringLiteral("Плита перекрыти"), QStringLiteral("Колонна")};
+    const QString materials[] = {QStringLiteral("Бетон тяжёлый"), QStringLiteral("Керамзитобетон"), QStringLiteral("Concrete")};
+    std::vector<ArchiveRow> rows;
+    rows.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        ArchiveRow r;
+        r.n = i + 1;
+        r.dateTime = makeWallClock(2020 + i % 5, 1 + i % 12, 1 + i % 28, i % 24, i % 60, (i * 7) % 60);
+        r.mpa = 10.0 + (i % 500) / 10.0;
+        r.reliability = r.mpa;
+        r.cls = QStringLiteral("B%1").arg(10 + i % 40);
+        r.numberImp = 5 + i % 11;
+        r.object = objects[i % 5];
+        r.nObject = i % 29;
+        r.material = materials[i % 3];
+        r.impacts = QByteArray(300, static_cast<char>(i));
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+const ArchiveTable &table(int count)
+{
+    static std::map<int, std::unique_ptr<ArchiveTable>> tables;
+    auto &t = tables[count];
+    if (!t) {
+        t = std::make_unique<ArchiveTable>();
+        t->replaceAll(makeRows(count));
+    }
+    return *t;
+}
+
+std::vector<int> identity(int n)
+{
+    std::vector<int> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        v[static_cast<size_t>(i)] = i;
+    return v;
+}
+
+void BM_Load(benchmark::State &state, ArchiveForm form)
+{
+    const QByteArray bytes = encodeArchive(table(100000), {}, form);
+    for (auto _ : state) {
+        ArchiveLoadResult r = loadArchiveData(bytes);
+        if (!r.ok)
+            state.SkipWithError(r.error.toStdString().c_str());
+        ArchiveTable t; // the rows go into the table, as opening does
+        t.replaceAll(std::move(r.rows));
+        benchmark::DoNotOptimize(t.size());
+    }
+    state.counters["MB"] = bytes.size() / 1e6;
+}
+
+void BM_Save(benchmark::State &state, ArchiveForm form)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.skr"));
+    const ArchiveTable &t = table(100000);
+    const std::vector<int> order = identity(t.size());
+    for (auto _ : state) {
+        QString error;
+        if (!saveArchive(path, t, order, form, &error))
+            state.SkipWithError(error.toStdString().c_str());
+    }
+}
+
+void BM_ExportXlsx(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const ArchiveTable &t = table(kMaxSheetRows);
+    const std::vector<int> order = identity(t.size());
+    for (auto _ : state) {
+        QString error;
+        if (!exportXlsx(dir.filePath(QStringLiteral("a.xlsx")), t, order, QStringLiteral("Архив измерений"), &error))
+            state.SkipWithError(error.toStdString().c_str());
+    }
+}
+
+void BM_Report(benchmark::State &state)
+{
+    const ArchiveTable &t = table(1000);
+    const std::vector<int> order = identity(t.size());
+    const ReportTexts texts{QStringLiteral("Архив измерений 01.01.2024 10:00:00"), QStringLiteral("Страница "),
+                            QStringLiteral("из ")};
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        ArchiveReport::applyPageLayout(writer);
+        ArchiveReport report(t, order, texts);
+        QString error;
+        const int pages = report.print(writer, &error);
+        if (pages == 0)
+            state.SkipWithError(error.toStdString().c_str());
+        state.counters["pages"] = pages;
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_Load, binary, ArchiveForm::Binary)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, text, ArchiveForm::Text)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Save, binary, ArchiveForm::Binary)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Save, text, ArchiveForm::Text)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportXlsx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Report)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // the report measures and paints text
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
