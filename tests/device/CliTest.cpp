@@ -1,0 +1,154 @@
+// skeram-cli download and show, run as the operator runs them, against the simulator.
+
+#include "DeviceTestKit.h"
+#include "archive/ArchiveFile.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+
+using namespace skeram;
+using namespace skeram::test;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    QString out, err;
+};
+
+Result cli(const QStringList &args)
+{
+    QProcess p;
+    p.start(binDir() + QStringLiteral("/skeram-cli"), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+class Cli : public ::testing::Test {
+protected:
+    Result download(const QJsonObject &scenario, const QStringList &extra = {})
+    {
+        simkit::SimSession sim(scenario);
+        return cli(QStringList{QStringLiteral("--usb-library"), simLibrary(), QStringLiteral("download"), file} + extra);
+    }
+    std::vector<ArchiveRow> rows() const
+    {
+        const ArchiveLoadResult r = loadArchive(file);
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        return r.rows;
+    }
+
+    ProgramDir dir;
+    QString file = dir.file(QStringLiteral("archive.skr"));
+};
+
+} // namespace
+
+TEST_F(Cli, DownloadCreatesThenMerges)
+{
+    const QJsonArray two{recordJson(0, 0, 10, 1, 3, 24, 20.0), recordJson(0, 0, 11, 1, 3, 24, 30.0)};
+    Result r = download(QJsonObject{{"records", two}});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(rows().size(), 2u);
+
+    r = download(QJsonObject{{"records", two}});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("0 new measurements, 2 in"))) << r.out.toStdString();
+
+    QJsonArray three = two;
+    three.append(recordJson(0, 0, 12, 1, 3, 24, 40.0));
+    r = download(QJsonObject{{"records", three}});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const auto merged = rows();
+    ASSERT_EQ(merged.size(), 3u);
+    EXPECT_DOUBLE_EQ(merged[2].mpa, 40.0);
+}
+
+TEST_F(Cli, ExitStatusNamesTheCause)
+{
+    QJsonObject unsoundRecord = randomRecords(3);
+    unsoundRecord["faults"] = QJsonArray{fault("record", 1, "bad_crc")};
+    QJsonObject unsoundParams = randomRecords(3);
+    unsoundParams["faults"] = QJsonArray{fault("param", 0, "bad_crc")};
+    struct Case {
+        const char *what;
+        QJsonObject scenario;
+        QStringList extra;
+        int status;
+        const char *says;
+    } cases[] = {
+        {"no records", QJsonObject{}, {}, 7, "holds no measurements"},
+        {"unsound record", unsoundRecord, {}, 5, "damaged"},
+        {"unsound parameter block", unsoundParams, {}, 5, "damaged"},
+        {"impossible date", QJsonObject{{"records", QJsonArray{recordJson(0, 0, 25, 1, 1, 24)}}}, {}, 6, "impossible date"},
+        {"never on the bus", QJsonObject{{"absent_scans", 1 << 30}}, {QStringLiteral("--wait"), QStringLiteral("1")}, 4,
+         "no instrument"},
+        {"bad --wait", randomRecords(1), {QStringLiteral("--wait"), QStringLiteral("soon")}, 2, "--wait"},
+    };
+    for (const Case &c : cases) {
+        const Result r = download(c.scenario, c.extra);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << c.what << ": " << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(file)) << c.what;
+    }
+}
+
+TEST_F(Cli, LibraryThatCannotBeLoaded)
+{
+    const Result r = cli({QStringLiteral("--usb-library"), dir.file(QStringLiteral("none.so")), QStringLiteral("download"), file});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("cannot be loaded"))) << r.err.toStdString();
+}
+
+TEST_F(Cli, DamagedFileIsLeftAloneAndNothingIsDownloaded)
+{
+    dir.write(QStringLiteral("archive.skr"), "not an archive");
+    simkit::SimSession sim(randomRecords(2));
+    const Result r = cli({QStringLiteral("--usb-library"), simLibrary(), QStringLiteral("download"), file});
+    EXPECT_EQ(r.status, 8);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("not an archive"));
+    EXPECT_TRUE(sim.log().isEmpty()); // the instrument was never asked
+
+    const Result noFolder = cli({QStringLiteral("--usb-library"), simLibrary(), QStringLiteral("download"),
+                                 dir.file(QStringLiteral("missing/a.skr"))});
+    EXPECT_EQ(noFolder.status, 8);
+}
+
+TEST_F(Cli, ShowAsJson)
+{
+    QJsonObject r0 = recordJson(58, 59, 23, 31, 12, 24, 30.04);
+    r0["class_scale"] = 1;
+    r0["number"] = 9;
+    r0["object"] = QStringLiteral("Мост");
+    r0["object_number"] = 4;
+    r0["material"] = QStringLiteral("Бетон");
+    r0["impacts"] = QJsonArray{QJsonArray{31.1, false}, QJsonArray{29.5, true}, QJsonArray{30.0, false}};
+    r0["impact_count"] = 2;
+    ASSERT_EQ(download(QJsonObject{{"records", QJsonArray{r0}}}).status, 0);
+
+    const Result r = cli({QStringLiteral("--unit"), QStringLiteral("kgf"), QStringLiteral("show"), file, QStringLiteral("--json")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(rows.size(), 1);
+    const QJsonObject row = rows[0].toObject();
+    EXPECT_EQ(row["N"].toInt(), 10);
+    EXPECT_EQ(row["DateTime"].toString(), QStringLiteral("2024-12-31T23:59:58"));
+    EXPECT_DOUBLE_EQ(row["Reliability"].toDouble(), 305.9); // from the stored 30.0 MPa, as opening an archive does
+    EXPECT_DOUBLE_EQ(row["MPa"].toDouble(), 30.0);
+    EXPECT_EQ(row["Class"].toString(), QStringLiteral("B 22.5"));
+    EXPECT_EQ(row["NumberImp"].toInt(), 2);
+    EXPECT_EQ(row["Object"].toString(), QStringLiteral("Мост"));
+    EXPECT_EQ(row["N_Object"].toInt(), 4);
+    EXPECT_EQ(row["Material"].toString(), QStringLiteral("Бетон"));
+    EXPECT_EQ(row["Impacts"].toArray(), (QJsonArray{QJsonArray{31.1, false}, QJsonArray{29.5, true}}));
+
+    const Result text = cli({QStringLiteral("show"), file});
+    ASSERT_EQ(text.status, 0);
+    EXPECT_EQ(text.out.count(u'\n'), 2); // the titles and the row
+    EXPECT_EQ(cli({QStringLiteral("show")}).status, 2);
+    EXPECT_EQ(cli({QStringLiteral("show"), dir.file(QStringLiteral("none.skr"))}).status, 8);
+}
