@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <random>
 #include <gtest/gtest.h>
 
 using namespace skeram;
@@ -291,4 +293,31 @@ TEST(DamagedArchive, MissingOrUnreadableFile)
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains(QStringLiteral("none.skr"))) << r.error.toStdString();
     EXPECT_FALSE(loadArchive(dir.path()).ok); // a folder
+}
+
+TEST(DamagedArchive, RandomDamageGivesRowsOrAMessage)
+{
+    std::mt19937 random(20240521);
+    const auto rows = sampleRows(4);
+    for (const QByteArray &base : {textOf(rows), binaryOf(rows)}) {
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray bytes = base;
+            const int edits = 1 + static_cast<int>(random() % 4);
+            for (int e = 0; e < edits; ++e) {
+                const auto at = static_cast<qsizetype>(random() % static_cast<quint32>(bytes.size()));
+                switch (random() % 3) {
+                case 0: bytes[at] = static_cast<char>(random()); break;
+                case 1: bytes.remove(at, 1 + static_cast<qsizetype>(random() % 8)); break;
+                default: bytes.insert(at, static_cast<char>(random())); break;
+                }
+                if (bytes.isEmpty())
+                    break;
+            }
+            const ArchiveLoadResult r = loadArchiveData(bytes);
+            if (r.ok)
+                ASSERT_LE(r.rows.size(), rows.size() + 1) << round;
+            else
+                ASSERT_TRUE(r.rows.empty() && !r.error.isEmpty()) << round;
+        }
+    }
 }
