@@ -1,7 +1,79 @@
 #include "config/Objects.h"
 
+#include "config/EditorGrid.h"
+#include "config/ObjectsBlock.h"
+#include "device/UsbThread.h"
+#include "lang/TextHolders.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
 namespace skeram {
 
-TForm3::TForm3(QWidget *parent) : QDialog(parent) { setObjectName(QStringLiteral("Form3")); }
+TForm3::TForm3(QWidget *parent)
+    : ConfigEditor(parent, {{QStringLiteral("Object_Name"), EditorTable::Kind::Name, QString()}}, KindReadObjects,
+                   KindWriteObjects, static_cast<int>(proto::kObjectCount))
+{
+    setObjectName(QStringLiteral("Form3"));
+    FormCreate();
+}
+
+void TForm3::FormCreate()
+{
+    resize(330, 398);
+    applyTexts();
+}
+
+void TForm3::applyTexts()
+{
+    const TMesObjects &t = MesObjects();
+    setWindowTitle(t.Handle);
+    DBGridEh->setToolTip(t.Hint);
+    Button->setText(t.Button);
+    MemTableEh->setTitle(0, t.ObjectName);
+}
+
+QStringList TForm3::names() const
+{
+    QStringList list;
+    for (int r = 0; r < MemTableEh->rowCount() && r < entryCount_; ++r)
+        list << MemTableEh->name(r);
+    return list;
+}
+
+void TForm3::handOff(TUSBThread &worker)
+{
+    OperationData &op = operationData();
+    showProgress(worker);
+    if (showErrorStatus())
+        return;
+    const TMesPrDownload &t = MesPrDownload();
+    switch (op.state) {
+    case StConnecting: showConnecting(); break;
+    case StReadObjects:
+        Label2->setText(t.ObjRd);
+        // Only the hand-off after the block arrived (80) falls here. The table is filled anew,
+        // so rows typed while the read ran cannot stand before the instrument's list.
+        if (worker.progress >= 80 && worker.progress < 100) {
+            MemTableEh->clear();
+            for (const QString &name : ReadObjectNames(op.objects.data(), lang_))
+                MemTableEh->appendRow(name);
+            filled_ = true;
+        }
+        break;
+    case StWriteObjects:
+        Label2->setText(t.ObjWr);
+        if (worker.progress >= 30 && worker.progress < 60)
+            BuildObjectsBlock(op.objects.data(), names(), lang_);
+        break;
+    case StClosing:
+        showReady();
+        if (op.kind == KindReadObjects && filled_ && op.errorCode == ErrNone)
+            listRead_ = true;
+        break;
+    default: break;
+    }
+}
 
 } // namespace skeram

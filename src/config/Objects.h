@@ -1,14 +1,28 @@
 #pragma once
-// Placeholder until this window is built.
+// TForm3: the object names editor. Reads the instrument's 29 object names into a one-column
+// grid, lets the operator edit them, and writes them back; the name slot of the interface
+// language is the one read and written, everything else in the objects block goes back as read.
 
-#include <QDialog>
+#include "config/ConfigEditor.h"
 
 namespace skeram {
 
-class TForm3 : public QDialog {
+class TForm3 : public ConfigEditor {
     Q_OBJECT
 public:
     explicit TForm3(QWidget *parent = nullptr);
+
+    // Caption, placement, table and grid; run by the constructor, after the first retranslation.
+    void FormCreate();
+
+    // Kinds 1 (read objects) and 3 (write objects).
+    void handOff(TUSBThread &worker) override;
+
+    // The names of the table in its current order, at most 29.
+    QStringList names() const;
+
+protected:
+    void applyTexts() override;
 };
 
 } // namespace skeram

@@ -1,7 +1,291 @@
 #include "screen/Screenshot.h"
 
+#include "device/DeviceOperations.h"
+#include "device/OperationData.h"
+#include "device/UsbThread.h"
+#include "lang/TextHolders.h"
+#include "ui/Dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+
 namespace skeram {
 
-TForm5::TForm5(QWidget *parent) : QDialog(parent) { setObjectName(QStringLiteral("Form5")); }
+namespace {
+// Texts the language files do not carry.
+struct ScreenTexts {
+    QString copy, save, saveFailed, busy;
+};
+const ScreenTexts &screenTexts(int lang)
+{
+    static const ScreenTexts ru{QStringLiteral("Копировать снимок"), QStringLiteral("Сохранить снимок…"),
+                                QStringLiteral("Не удалось сохранить снимок в «%1»: %2"),
+                                QStringLiteral("Прибор занят другой операцией. Дождитесь её окончания.")};
+    static const ScreenTexts en{QStringLiteral("Copy picture"), QStringLiteral("Save picture…"),
+                                QStringLiteral("The picture could not be saved to “%1”: %2"),
+                                QStringLiteral("The instrument is busy with another operation. Wait until it ends.")};
+    return lang == 1 ? en : ru;
+}
+
+const QString kFilterBmp = QStringLiteral("Bitmaps (*.bmp)");
+const QString kFilterPng = QStringLiteral("PNG (*.png)");
+} // namespace
+
+PictureView::PictureView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Image"));
+    setMinimumSize(screen::kBitmapWidth, screen::kBitmapHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void PictureView::setImage(const QImage &image)
+{
+    image_ = image;
+    update();
+}
+
+void PictureView::paintEvent(QPaintEvent *)
+{
+    if (image_.isNull())
+        return;
+    QPainter p(this);
+    // Stretched to the control without keeping proportions; each instrument pixel stays a block.
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(rect(), image_);
+}
+
+TForm5::TForm5(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form5"));
+    QFont f = font();
+    f.setFamily(QStringLiteral("Tahoma"));
+    setFont(f);
+
+    Image = new PictureView(this);
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setTextVisible(false);
+    Label1 = new QLabel(QStringLiteral("0%"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setMinimumWidth(Label1->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Button = new QPushButton(this);
+    Button->setObjectName(QStringLiteral("Button"));
+    Button->setAutoDefault(false);
+    connect(Button, &QPushButton::clicked, this, [this] { ButtonClick(); });
+    CheckBox1 = new QCheckBox(this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox2 = new QCheckBox(this);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    connect(Timer, &QTimer::timeout, this, &TForm5::TimerTimer);
+
+    CopyPicture = new QAction(this);
+    CopyPicture->setObjectName(QStringLiteral("CopyPicture"));
+    CopyPicture->setShortcut(QKeySequence::Copy);
+    connect(CopyPicture, &QAction::triggered, this, &TForm5::copyPicture);
+    SavePicture = new QAction(this);
+    SavePicture->setObjectName(QStringLiteral("SavePicture"));
+    SavePicture->setShortcut(QKeySequence::Save);
+    connect(SavePicture, &QAction::triggered, this, &TForm5::savePicture);
+    Image->addActions({CopyPicture, SavePicture});
+    Image->setContextMenuPolicy(Qt::ActionsContextMenu);
+    addAction(CopyPicture);
+    addAction(SavePicture);
+
+    auto *bar = new QHBoxLayout;
+    bar->setSpacing(6);
+    bar->addWidget(ProgressBar, 1);
+    bar->addWidget(Label1);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 4);
+    column->setSpacing(5);
+    column->addWidget(Image, 1);
+    column->addLayout(bar);
+    column->addWidget(Label2);
+    column->addWidget(Button);
+    column->addWidget(CheckBox1);
+    column->addWidget(CheckBox2);
+    for (QWidget *w : {static_cast<QWidget *>(Label2), static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(CheckBox2)})
+        w->setContentsMargins(6, 0, 6, 0);
+
+    connect(&DeviceOperations::instance(), &DeviceOperations::busyChanged, this, [this](bool busy) {
+        // The timer's draw enables the button again too; while an operation runs it stays off.
+        Button->setEnabled(!busy);
+    });
+    Button->setEnabled(!DeviceOperations::instance().busy());
+
+    FormCreate();
+}
+
+void TForm5::FormCreate()
+{
+    const TMesScreenShot &t = MesScreenShot();
+    setWindowTitle(t.Handle);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
+    ProgressBar->setRange(0, 100);
+    Button->setText(t.Button);
+    CheckBox1->setText(t.CheckBox1);
+    CheckBox2->setText(t.CheckBox2);
+    Timer->setInterval(200);
+    Timer->stop();
+    resize(286, 401);
+    setLanguage(lang_);
+}
+
+void TForm5::setLanguage(int lang)
+{
+    lang_ = lang & 1;
+    CopyPicture->setText(screenTexts(lang_).copy);
+    SavePicture->setText(screenTexts(lang_).save);
+}
+
+void TForm5::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TForm5::FormShow()
+{
+    const TMesScreenShot &t = MesScreenShot();
+    setWindowTitle(t.Handle);
+    setToolTip(t.Hint);
+    Button->setText(t.Button);
+    CheckBox1->setText(t.CheckBox1);
+    CheckBox2->setText(t.CheckBox2);
+    pixels_.zero();
+}
+
+bool TForm5::ButtonClick()
+{
+    DeviceOperations &ops = DeviceOperations::instance();
+    if (ops.busy() || !ops.start(KindScreen, this, nullptr, pixels_.data())) {
+        ui::message(this, screenTexts(lang_).busy, MesScreenShot().Warning, ui::Icon::Warning);
+        return false;
+    }
+    ready_ = false;
+    Timer->start();
+    return true;
+}
+
+void TForm5::handOff(TUSBThread &worker)
+{
+    OperationData &op = operationData();
+    if (worker.progress > 100)
+        worker.progress = 100;
+    ProgressBar->setValue(worker.progress);
+    Label1->setText(QString::number(worker.progress) + u'%');
+    const ErrorStatus status = errorStatus(op.errorCode);
+    if (status.change)
+        Label2->setText(status.text);
+    if (status.ends)
+        return;
+    switch (op.state) {
+    case StConnecting:
+        Label2->setText(MesPrDownload().Connection);
+        ProgressBar->show();
+        Label1->show();
+        pixels_.restart();
+        op.screen.fill(0); // no stale block may pass the check before the first one arrives
+        ready_ = false;
+        break;
+    case StScreen:
+        pixels_.addBlock(op.screen.data());
+        // The mark for the timer: the progress bar at 100 alone would be set again by the
+        // closing hand-off after the timer has drawn, and the same capture drawn twice.
+        if (worker.progress >= 100 && pixels_.complete())
+            ready_ = true;
+        break;
+    case StClosing:
+        Label2->setText(MesPrDownload().Ready);
+        ProgressBar->hide();
+        Label1->hide();
+        break;
+    default: break;
+    }
+}
+
+void TForm5::TimerTimer()
+{
+    Timer->stop();
+    if (ProgressBar->value() == 100 && ready_) {
+        ready_ = false;
+        draw();
+        if (CheckBox1->isChecked())
+            QApplication::clipboard()->setImage(picture_);
+        if (CheckBox2->isChecked())
+            saveTo();
+        ProgressBar->setValue(0);
+        Button->setEnabled(!DeviceOperations::instance().busy());
+    }
+    Timer->start();
+}
+
+void TForm5::draw()
+{
+    picture_ = PictureBitmap(pixels_.data());
+    Image->setImage(picture_);
+}
+
+bool TForm5::saveTo()
+{
+    QString filter = kFilterBmp;
+    const QString file = ui::saveFileName(this, windowTitle(), lastFolder_, kFilterBmp + QStringLiteral(";;") + kFilterPng,
+                                          QStringLiteral("bmp"), &filter);
+    if (file.isEmpty())
+        return false;
+    lastFolder_ = QFileInfo(file).absolutePath();
+    QString error;
+    if (!SavePictureFile(picture_, file, &error)) {
+        ui::message(this, screenTexts(lang_).saveFailed.arg(QDir::toNativeSeparators(file), error), Mes().Error,
+                    ui::Icon::Error);
+        return false;
+    }
+    return true;
+}
+
+void TForm5::copyPicture()
+{
+    if (picture_.isNull()) {
+        ui::message(this, MesScreenShot().ScreenNoRead, MesScreenShot().Warning, ui::Icon::Warning);
+        return;
+    }
+    QApplication::clipboard()->setImage(picture_);
+}
+
+void TForm5::savePicture()
+{
+    if (picture_.isNull()) {
+        ui::message(this, MesScreenShot().ScreenNoRead, MesScreenShot().Warning, ui::Icon::Warning);
+        return;
+    }
+    saveTo();
+}
+
+void TForm5::closeWindow() { accept(); }
+
+void TForm5::done(int result)
+{
+    DeviceOperations::instance().abort(this);
+    QDialog::done(result);
+}
 
 } // namespace skeram

@@ -1,0 +1,21 @@
+#pragma once
+// How the materials editor shows and takes coefficients: shown as "0.00E+00" (12.5 as
+// 1.25E+01, 0 as 0.00E+00, -0.001 as -1.00E-03); typed in plain or scientific notation, with a
+// point or a comma as the decimal separator.
+
+#include <QString>
+#include <optional>
+
+namespace skeram {
+
+QString formatCoefficient(double value);
+
+// The value of a typed coefficient; nullopt when the text is not a number. An empty text is
+// not handled here (the editor takes it as an empty field, which is written as 0).
+std::optional<double> parseCoefficient(const QString &text);
+
+// True while text could still become a number as the operator goes on typing ("", "-", "1.",
+// "1e", "1e-").
+bool coefficientPrefix(const QString &text);
+
+} // namespace skeram

@@ -1,0 +1,189 @@
+#include "config/ConfigEditor.h"
+
+#include "config/ConfigTexts.h"
+#include "config/EditorGrid.h"
+#include "device/DeviceOperations.h"
+#include "device/UsbThread.h"
+#include "lang/TextHolders.h"
+#include "ui/Dialogs.h"
+
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace skeram {
+
+ConfigEditor::ConfigEditor(QWidget *parent, std::vector<EditorTable::Field> fields, OperationKind readKind,
+                           OperationKind writeKind, int entryCount)
+    : QDialog(parent), readKind_(readKind), writeKind_(writeKind), entryCount_(entryCount)
+{
+    QFont f = font();
+    f.setFamily(QStringLiteral("Tahoma"));
+    setFont(f);
+
+    MemTableEh = new EditorTable(std::move(fields), this);
+    MemTableEh->setObjectName(QStringLiteral("MemTableEh"));
+    DBGridEh = new EditorGrid(this);
+    DBGridEh->setTable(MemTableEh);
+    DBGridEh->setMinimumSize(200, 120);
+    connect(DBGridEh->horizontalHeader(), &QHeaderView::sectionClicked, this, &ConfigEditor::DBGridEhTitleClick);
+
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setRange(0, 100);
+    Label1 = new QLabel(QStringLiteral("0%"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setMinimumWidth(Label1->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Button = new QPushButton(this);
+    Button->setObjectName(QStringLiteral("Button"));
+    Button->setAutoDefault(false);
+    connect(Button, &QPushButton::clicked, this, [this] { ButtonClick(); });
+
+    // The grid takes what the window grows by; the rest keeps its natural height.
+    auto *bar = new QHBoxLayout;
+    bar->setSpacing(6);
+    bar->addWidget(ProgressBar, 1);
+    bar->addWidget(Label1);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 0, 1, 2);
+    column->setSpacing(5);
+    column->addWidget(DBGridEh, 1);
+    column->addLayout(bar);
+    column->addWidget(Label2);
+    column->addWidget(Button);
+
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
+
+    connect(&DeviceOperations::instance(), &DeviceOperations::busyChanged, this, [this](bool busy) {
+        Button->setEnabled(!busy);
+        DBGridEh->setEditable(!busy);
+    });
+    Button->setEnabled(!DeviceOperations::instance().busy());
+}
+
+void ConfigEditor::setLanguage(int lang)
+{
+    lang_ = lang & 1;
+    DBGridEh->setLanguage(lang_);
+}
+
+void ConfigEditor::message(const QString &text, int icon)
+{
+    ui::message(this, text, MesPrDownload().Warning, static_cast<ui::Icon>(icon));
+}
+
+bool ConfigEditor::startRead()
+{
+    DeviceOperations &ops = DeviceOperations::instance();
+    if (ops.busy()) {
+        message(configTexts(lang_).busy, int(ui::Icon::Warning));
+        return false;
+    }
+    listRead_ = false;
+    filled_ = false;
+    return ops.start(readKind_, this, MemTableEh) != nullptr;
+}
+
+bool ConfigEditor::ButtonClick()
+{
+    DeviceOperations &ops = DeviceOperations::instance();
+    const ConfigTexts &t = configTexts(lang_);
+    if (ops.busy()) {
+        message(t.busy, int(ui::Icon::Warning));
+        return false;
+    }
+    DBGridEh->commitOpenEditor();
+    // Without a read the block holds zeros or a damaged list: the other language's names and
+    // the instrument's own bytes would be overwritten with them.
+    if (!listRead_) {
+        message(t.readFirst, int(ui::Icon::Warning));
+        return false;
+    }
+    const int rows = MemTableEh->rowCount();
+    if (rows > entryCount_ &&
+        ui::message(this, t.tooManyRows.arg(rows).arg(entryCount_), MesPrDownload().Warning, ui::Icon::Question,
+                    QMessageBox::Yes | QMessageBox::Cancel) != QMessageBox::Yes)
+        return false;
+    filled_ = false;
+    return ops.start(writeKind_, this, MemTableEh) != nullptr;
+}
+
+void ConfigEditor::showEvent(QShowEvent *event)
+{
+    // Coming back from minimised is not a new showing.
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void ConfigEditor::FormShow()
+{
+    applyTexts();
+    MemTableEh->clear();
+    // The list shown from now on comes from the next read.
+    listRead_ = false;
+    DBGridEh->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+void ConfigEditor::DBGridEhTitleClick(int column)
+{
+    // The header keeps the marker; the table sorts its rows, so the order shown is the order written.
+    if (!DBGridEh->horizontalHeader()->sectionsClickable())
+        return;
+    const Qt::SortOrder order = DBGridEh->horizontalHeader()->sortIndicatorOrder();
+    MemTableEh->sort(column, order);
+}
+
+void ConfigEditor::closeWindow() { accept(); }
+
+void ConfigEditor::done(int result)
+{
+    DeviceOperations::instance().abort(this);
+    QDialog::done(result);
+}
+
+void ConfigEditor::showProgress(TUSBThread &worker)
+{
+    if (worker.progress > 100)
+        worker.progress = 100;
+    ProgressBar->setValue(worker.progress);
+    Label1->setText(QString::number(worker.progress) + u'%');
+}
+
+bool ConfigEditor::showErrorStatus()
+{
+    const ErrorStatus status = errorStatus(operationData().errorCode);
+    if (status.change)
+        Label2->setText(status.text);
+    return status.ends;
+}
+
+void ConfigEditor::showConnecting()
+{
+    ProgressBar->show();
+    Label1->show();
+    Label2->setText(MesPrDownload().Connection);
+}
+
+void ConfigEditor::showReady()
+{
+    Label2->setText(MesPrDownload().Ready);
+    hideProgress();
+}
+
+void ConfigEditor::hideProgress()
+{
+    ProgressBar->hide();
+    Label1->hide();
+}
+
+} // namespace skeram
