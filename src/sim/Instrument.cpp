@@ -44,6 +44,12 @@ Instrument::Instrument(Scenario scenario, std::shared_ptr<SimLog> log, QString d
     paramBlock_ = buildParamBlock(s_.recordMap);
 }
 
+void Instrument::setWaitOutTimeouts(bool wait)
+{
+    const std::lock_guard lock(mutex_);
+    waitOutTimeouts_ = wait;
+}
+
 bool Instrument::presentOnScan()
 {
     const std::lock_guard lock(mutex_);
@@ -257,6 +263,8 @@ int Instrument::write(int connection, int ep, const uint8_t *bytes, int n, int t
                 out = request(bytes, n);
             }
         }
+        if (!waitOutTimeouts_)
+            out.waitMs = 0;
     }
     if (out.waitMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(out.waitMs));
@@ -289,6 +297,8 @@ int Instrument::read(int connection, int ep, uint8_t *bytes, int n, int timeoutM
                 pending_.pop_front();
             out = {static_cast<int>(k), 0};
         }
+        if (!waitOutTimeouts_)
+            out.waitMs = 0;
     }
     if (out.waitMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(out.waitMs));

@@ -39,6 +39,10 @@ public:
 
     const QString &devName() const { return devName_; }
 
+    // A front that keeps a transfer pending until the host gives up on it (usbfs) waits out the
+    // time-out itself: with false, a transfer that would time out fails with -ETIMEDOUT at once.
+    void setWaitOutTimeouts(bool wait);
+
 private:
     // A reply is served as pieces: the length word by one read, the data by the next.
     struct Piece {
@@ -74,6 +78,7 @@ private:
     std::shared_ptr<SimLog> log_;
     QString devName_;
     QByteArray paramBlock_;
+    bool waitOutTimeouts_ = true;
 
     int scans_ = 0;
     bool onBus_ = false;   // as of the last scan
