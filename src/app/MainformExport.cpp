@@ -9,9 +9,11 @@
 #include "ui/Dialogs.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QFileInfo>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QStyle>
@@ -118,7 +120,9 @@ void TForm1::PrintExecute()
     });
 
     // PDF beside print: the same report on the page set up in the preview.
-    auto *pdf = new QAction(style()->standardIcon(QStyle::SP_DialogSaveButton), exportPdfText(options.LangId()), &preview);
+    const QIcon pdfIcon = QIcon::hasThemeIcon(QStringLiteral("application-pdf")) ? QIcon::fromTheme(QStringLiteral("application-pdf"))
+                                                                                  : style()->standardIcon(QStyle::SP_DialogSaveButton);
+    auto *pdf = new QAction(pdfIcon, exportPdfText(options.LangId()), &preview);
     pdf->setObjectName(QStringLiteral("ExportPdf"));
     connect(pdf, &QAction::triggered, &preview, [&] {
         const QString start = archiveFileName.isEmpty()
@@ -138,6 +142,19 @@ void TForm1::PrintExecute()
         bar->addAction(pdf);
     } else {
         preview.addAction(pdf);
+    }
+    // The page at its own size, as the report has always opened; the fit buttons then show off.
+    if (auto *view = preview.findChild<QPrintPreviewWidget *>())
+        view->setZoomFactor(1.0);
+    for (const char *name : {"fitWidthAction", "fitPageAction"}) {
+        if (auto *fit = preview.findChild<QAction *>(QLatin1String(name))) {
+            QActionGroup *group = fit->actionGroup();
+            if (group)
+                group->setExclusive(false);
+            fit->setChecked(false);
+            if (group)
+                group->setExclusive(true);
+        }
     }
     preview.exec();
 }
