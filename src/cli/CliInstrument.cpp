@@ -1,0 +1,117 @@
+#include "cli/CliInstrument.h"
+
+#include "device/DeviceOperations.h"
+#include "device/Libusbwin32.h"
+#include "device/UsbThread.h"
+
+#include <QTimer>
+
+namespace skeram::cli {
+
+namespace {
+constexpr int kTransferRetries = 3; // a failing step is tried this many times again, then given up
+
+class PrintedMessages : public MessageService {
+public:
+    std::vector<WorkerMessage> shown;
+    void show(const WorkerMessage &m) override
+    {
+        shown.push_back(m);
+        err() << "skeram-cli: " << m.caption << ": " << m.text << '\n';
+        err().flush();
+    }
+};
+} // namespace
+
+bool takeInstrumentOptions(QStringList &args, InstrumentOptions &options)
+{
+    const qsizetype at = args.indexOf(QStringLiteral("--wait"));
+    if (at < 0)
+        return true;
+    bool ok = false;
+    const double seconds = at + 1 < args.size() ? args[at + 1].toDouble(&ok) : -1;
+    if (!ok || seconds < 0 || seconds > 86400) {
+        err() << "skeram-cli: --wait takes a number of seconds\n";
+        return false;
+    }
+    options.waitSeconds = seconds;
+    args.remove(at, 2);
+    return true;
+}
+
+void CliTarget::handOff(TUSBThread &worker)
+{
+    const OperationData &op = operationData();
+    if (op.state != StConnecting)
+        connected = true;
+    // The first hand-off carries the code the previous operation ended with, not this one's.
+    const bool first = !seenFirst_;
+    seenFirst_ = true;
+    if (first) {
+        if (onHandOff)
+            onHandOff(worker);
+        return;
+    }
+    if (op.errorCode == ErrLibrary) {
+        // The worker would try again for ever; nothing will change while this command runs.
+        libraryFailed = true;
+        DeviceOperations::instance().abort();
+        return;
+    }
+    if (op.errorCode == ErrTransfer && ++transferErrors > kTransferRetries) {
+        DeviceOperations::instance().abort();
+        return;
+    }
+    if (onHandOff)
+        onHandOff(worker);
+}
+
+RunResult runOperation(Context &ctx, OperationKind kind, CliTarget *target, void *extra, const InstrumentOptions &options)
+{
+    if (!ctx.usbLibrary.isEmpty())
+        TLibUSB::setLibraryOverride(ctx.usbLibrary);
+    PrintedMessages messages;
+    setMessageService(&messages);
+
+    DeviceOperations &ops = DeviceOperations::instance();
+    RunResult result;
+    if (!ops.start(kind, target, nullptr, extra)) {
+        setMessageService(nullptr);
+        result.exit = Failure;
+        return result;
+    }
+    // The clock has no window to report its steps, so its whole run must fit the wait.
+    bool timedOut = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &deadline, [&] {
+        if (!target || !target->connected) {
+            timedOut = true;
+            ops.abort();
+        }
+    });
+    deadline.start(static_cast<int>(options.waitSeconds * 1000));
+    ops.waitForIdle();
+    setMessageService(nullptr);
+    result.messages = messages.shown;
+
+    // The worker has ended: the shared data are ours to read.
+    const uint8_t code = operationData().errorCode;
+    if ((target && target->libraryFailed) || code == ErrLibrary)
+        result.exit = Library;
+    else if (code == ErrTransfer || (target && target->transferErrors > kTransferRetries))
+        result.exit = Transfer;
+    else if (timedOut || code == ErrNoDevice)
+        result.exit = NoDevice;
+    else
+        result.exit = Done;
+    if (result.exit == NoDevice)
+        err() << "skeram-cli: no instrument found within " << options.waitSeconds << " s\n";
+    else if (result.exit == Library)
+        err() << "skeram-cli: the libusb library cannot be loaded (" << TLibUSB::libraryFile() << ")\n";
+    else if (result.exit == Transfer)
+        err() << "skeram-cli: the exchange with the instrument failed\n";
+    return result;
+}
+
+} // namespace skeram::cli

@@ -1,0 +1,49 @@
+#pragma once
+// Running one device operation from the command line: the same worker as the windows, with a
+// hand-off target that the command fills in, the worker's messages printed on stderr, and the
+// end of the operation turned into an exit status. The worker itself polls and retries without
+// end; here a missing instrument is given up after --wait seconds and a failing transfer after a
+// few retries.
+
+#include "cli/Cli.h"
+#include "device/HandOff.h"
+#include "device/OperationData.h"
+
+#include <functional>
+#include <vector>
+
+namespace skeram::cli {
+
+struct InstrumentOptions {
+    double waitSeconds = 10; // --wait SECONDS: how long to wait for the instrument
+};
+
+// Takes "--wait SECONDS" out of args. False, after a message, when its value is not a number.
+bool takeInstrumentOptions(QStringList &args, InstrumentOptions &options);
+
+class CliTarget : public HandOffTarget {
+public:
+    // The command's own part, after the common bookkeeping.
+    std::function<void(TUSBThread &)> onHandOff;
+
+    void handOff(TUSBThread &worker) override;
+    void closeWindow() override {}
+
+    bool connected = false;   // the worker got past connecting
+    bool libraryFailed = false;
+    int transferErrors = 0;
+
+private:
+    bool seenFirst_ = false;
+};
+
+struct RunResult {
+    int exit = Done;
+    std::vector<WorkerMessage> messages; // what the worker announced, in order
+};
+
+// Runs kind to its end with target (nullptr for the clock) and extra. The exit status says how
+// it ended: Done, Library, NoDevice or Transfer; the command checks what it received.
+RunResult runOperation(Context &ctx, OperationKind kind, CliTarget *target, void *extra, const InstrumentOptions &options);
+
+} // namespace skeram::cli

@@ -1,0 +1,29 @@
+// skeram-cli clock: sets the instrument's clock from the computer's local time.
+
+#include "cli/CliInstrument.h"
+#include "lang/TextHolders.h"
+
+namespace skeram::cli {
+
+namespace {
+
+int clock(Context &ctx, const QStringList &all)
+{
+    QStringList args = all;
+    InstrumentOptions options;
+    if (!takeInstrumentOptions(args, options))
+        return Usage;
+    if (!args.isEmpty()) {
+        err() << "Usage: skeram-cli clock [--wait SECONDS]\n";
+        return Usage;
+    }
+    // The worker's closing message is the main window's text.
+    fillMes(readMainFormTexts(ctx.lang), Mes());
+    return runOperation(ctx, KindClock, nullptr, nullptr, options).exit;
+}
+
+} // namespace
+
+SKERAM_CLI_COMMAND("clock", "clock [--wait SECONDS]", clock);
+
+} // namespace skeram::cli

@@ -1,0 +1,166 @@
+// skeram-cli objects read [--json] | objects write FILE.json: the instrument's 29 object names,
+// in the name slot of --lang.
+
+#include "cli/CliInstrument.h"
+#include "config/NameSlot.h"
+#include "config/ObjectsBlock.h"
+#include "device/Protocol.h"
+#include "device/UsbThread.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace skeram::cli {
+
+namespace {
+
+constexpr int kCount = static_cast<int>(proto::kObjectCount);
+
+int usage()
+{
+    err() << "Usage: skeram-cli objects read [--json] [--wait SECONDS]\n"
+             "       skeram-cli objects write FILE.json [--wait SECONDS]\n";
+    return Usage;
+}
+
+// Reads the objects block into the shared data. Done only when every entry is sound.
+int readObjects(Context &ctx, const InstrumentOptions &options, QStringList *names)
+{
+    CliTarget target;
+    bool received = false;
+    target.onHandOff = [&](TUSBThread &w) {
+        const OperationData &op = operationData();
+        if (op.state == StReadObjects && op.errorCode == ErrNone && w.progress >= 80 && w.progress < 100) {
+            *names = ReadObjectNames(op.objects.data(), ctx.lang);
+            received = true;
+        }
+    };
+    const RunResult run = runOperation(ctx, KindReadObjects, &target, nullptr, options);
+    if (run.exit != Done)
+        return run.exit;
+    if (!received)
+        return Transfer;
+    const std::vector<int> bad = UnsoundObjectEntries(operationData().objects.data());
+    if (!bad.empty()) {
+        QStringList which;
+        for (int i : bad)
+            which << QString::number(i + 1);
+        err() << "skeram-cli: unsound object entries: " << which.join(QStringLiteral(", ")) << '\n';
+        return Transfer;
+    }
+    return Done;
+}
+
+int readCommand(Context &ctx, QStringList args, const InstrumentOptions &options)
+{
+    const bool json = args.removeAll(QStringLiteral("--json")) > 0;
+    if (!args.isEmpty())
+        return usage();
+    QStringList names;
+    const int rc = readObjects(ctx, options, &names);
+    // Names from unsound entries are still listed, as the editor lists them.
+    if (names.size() == kCount) {
+        if (json) {
+            out() << QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Indented);
+        } else {
+            for (int i = 0; i < kCount; ++i)
+                out() << (i + 1) << '\t' << names[i] << '\n';
+        }
+        out().flush();
+    }
+    return rc;
+}
+
+// The file's 29 names; Usage, FileError or Refused with a message when they cannot be written.
+int loadNames(const QString &path, QStringList *names)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err() << "skeram-cli: " << path << ": " << file.errorString() << '\n';
+        return FileError;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        err() << "skeram-cli: " << path << ": " << parseError.errorString() << " at offset " << parseError.offset << '\n';
+        return Usage;
+    }
+    const QJsonArray list = doc.array();
+    bool shape = doc.isArray() && list.size() == kCount;
+    for (const QJsonValue &v : list)
+        shape = shape && v.isString();
+    if (!shape) {
+        err() << "skeram-cli: " << path << ": expected a list of " << kCount << " names (texts)\n";
+        return Usage;
+    }
+    for (int i = 0; i < kCount; ++i) {
+        const QString name = list[i].toString();
+        const NameCheck check = checkName(name);
+        if (check.problem == NameCheck::TooLong) {
+            err() << "skeram-cli: object " << (i + 1) << ": \"" << name << "\" is longer than 13 characters\n";
+            return Refused;
+        }
+        if (check.problem == NameCheck::BadCharacter) {
+            err() << "skeram-cli: object " << (i + 1) << ": the character U+"
+                  << QString::number(check.character.unicode(), 16).toUpper().rightJustified(4, u'0')
+                  << " cannot be stored in the instrument\n";
+            return Refused;
+        }
+        *names << name;
+    }
+    return Done;
+}
+
+int writeCommand(Context &ctx, const QStringList &args, const InstrumentOptions &options)
+{
+    if (args.size() != 1 || args[0].startsWith(QLatin1String("--")))
+        return usage();
+    QStringList names;
+    if (const int rc = loadNames(args[0], &names); rc != Done)
+        return rc;
+    // The other language's names and the instrument's own bytes go back as the instrument holds them.
+    QStringList current;
+    if (const int rc = readObjects(ctx, options, &current); rc != Done) {
+        err() << "skeram-cli: the list could not be read, so nothing was written\n";
+        return rc;
+    }
+    CliTarget target;
+    bool built = false;
+    target.onHandOff = [&](TUSBThread &w) {
+        const OperationData &op = operationData();
+        if (op.state == StWriteObjects && w.progress >= 30 && w.progress < 60) {
+            BuildObjectsBlock(operationData().objects.data(), names, ctx.lang);
+            built = true;
+        }
+    };
+    const RunResult run = runOperation(ctx, KindWriteObjects, &target, nullptr, options);
+    if (run.exit != Done)
+        return run.exit;
+    if (!built)
+        return Transfer;
+    out() << kCount << " object names written\n";
+    return Done;
+}
+
+int objects(Context &ctx, const QStringList &all)
+{
+    QStringList args = all;
+    InstrumentOptions options;
+    if (!takeInstrumentOptions(args, options))
+        return Usage;
+    if (args.isEmpty())
+        return usage();
+    const QString sub = args.takeFirst();
+    if (sub == QLatin1String("read"))
+        return readCommand(ctx, args, options);
+    if (sub == QLatin1String("write"))
+        return writeCommand(ctx, args, options);
+    return usage();
+}
+
+} // namespace
+
+SKERAM_CLI_COMMAND("objects", "objects read [--json] [--wait SECONDS]\nobjects write FILE.json [--wait SECONDS]", objects);
+
+} // namespace skeram::cli

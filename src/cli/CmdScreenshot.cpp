@@ -1,0 +1,57 @@
+// skeram-cli screenshot OUT.bmp|OUT.png: a picture of the instrument's screen with its black
+// frame, 132 × 164, as a 24-bit bitmap or a PNG.
+
+#include "cli/CliInstrument.h"
+#include "device/UsbThread.h"
+#include "screen/ScreenPicture.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace skeram::cli {
+
+namespace {
+
+int screenshot(Context &ctx, const QStringList &all)
+{
+    QStringList args = all;
+    InstrumentOptions options;
+    if (!takeInstrumentOptions(args, options))
+        return Usage;
+    const QString suffix = args.size() == 1 ? QFileInfo(args[0]).suffix().toLower() : QString();
+    if (args.size() != 1 || (suffix != QLatin1String("bmp") && suffix != QLatin1String("png"))) {
+        err() << "Usage: skeram-cli screenshot OUT.bmp|OUT.png [--wait SECONDS]\n";
+        return Usage;
+    }
+    ScreenPixels pixels;
+    CliTarget target;
+    target.onHandOff = [&](TUSBThread &) {
+        OperationData &op = operationData();
+        if (op.state == StConnecting) {
+            pixels.restart();
+            op.screen.fill(0);
+        } else if (op.state == StScreen) {
+            pixels.addBlock(op.screen.data());
+        }
+    };
+    const RunResult run = runOperation(ctx, KindScreen, &target, pixels.data(), options);
+    if (run.exit != Done)
+        return run.exit;
+    if (!pixels.complete()) {
+        err() << "skeram-cli: the picture was not read completely\n";
+        return Transfer;
+    }
+    QString error;
+    if (!SavePictureFile(PictureBitmap(pixels.data()), args[0], &error)) {
+        err() << "skeram-cli: " << QDir::toNativeSeparators(args[0]) << ": " << error << '\n';
+        return FileError;
+    }
+    out() << "picture saved to " << QDir::toNativeSeparators(args[0]) << '\n';
+    return Done;
+}
+
+} // namespace
+
+SKERAM_CLI_COMMAND("screenshot", "screenshot OUT.bmp|OUT.png [--wait SECONDS]", screenshot);
+
+} // namespace skeram::cli
