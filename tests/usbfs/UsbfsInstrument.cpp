@@ -143,12 +143,28 @@ struct UsbfsInstrument::Impl {
         auto it = opened.find(client);
         if (it != opened.end())
             return it->second;
+        forgetClosed();
+        g_object_ref(client); // keeps its address from being taken by a later client while listed
         Opened o;
         o.devnum = QString::fromUtf8(umockdev_ioctl_client_get_devnode(client)).section(u'/', -1).toInt();
         o.plug = plugs;
         if (plugged && o.devnum == devnum && instrument)
             o.connection = instrument->connect();
         return opened.emplace(client, o).first->second;
+    }
+
+    // Files closed without the vanishing signal having reached us yet.
+    void forgetClosed()
+    {
+        for (auto it = opened.begin(); it != opened.end();) {
+            if (umockdev_ioctl_client_get_connected(it->first)) {
+                ++it;
+                continue;
+            }
+            release(it->second);
+            g_object_unref(it->first);
+            it = opened.erase(it);
+        }
     }
 
     static void release(Opened &o)
@@ -184,6 +200,7 @@ void onVanished(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer self)
     if (auto it = d->opened.find(client); it != d->opened.end()) {
         UsbfsInstrument::Impl::release(it->second);
         d->opened.erase(it);
+        g_object_unref(client);
     }
 }
 
@@ -331,8 +348,10 @@ UsbfsInstrument::~UsbfsInstrument()
 {
     {
         const std::lock_guard lock(d->mutex);
-        for (auto &[client, o] : d->opened)
+        for (auto &[client, o] : d->opened) {
             Impl::release(o);
+            g_object_unref(client);
+        }
         d->opened.clear();
     }
     g_object_unref(d->bed);
@@ -370,6 +389,7 @@ bool UsbfsInstrument::plug(const QString &scenarioFile, const QString &logFile, 
     {
         const std::lock_guard lock(d->mutex);
         d->instrument = std::move(instrument);
+        d->counts.clear();
     }
     replug();
     return true;

@@ -43,7 +43,7 @@ public:
     // way, since usbfs claims the interface for them.
     void refuseClaim(int error);
 
-    // How many times libusb sent this usbfs request (USBDEVFS_…) since the object was made.
+    // How many times libusb sent this usbfs request (USBDEVFS_…) since the last plug().
     int count(unsigned long request) const;
 
     struct Impl; // the test bed and the handler's state, out of sight of the tests

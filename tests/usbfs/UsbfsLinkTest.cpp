@@ -46,3 +46,59 @@ TEST_F(UsbfsLink, FindsOpensAndExchanges)
     EXPECT_GE(bus().count(USBDEVFS_SUBMITURB), 3);
     EXPECT_EQ(bus().count(USBDEVFS_BULK), 0);
 }
+
+TEST_F(UsbfsLink, UnpluggedInstrumentIsNotSeenAndComesBackUnderANewNumber)
+{
+    plugIn(QJsonObject{{"version", "V2"}});
+    open();
+    const int first = bus().deviceNumber();
+
+    bus().unplug();
+    EXPECT_EQ(link->OpenDevice(), 1);
+    EXPECT_FALSE(link->deviceOpen());
+    EXPECT_EQ(link->OpenDevice(), 1); // and stays away while it is away
+
+    bus().replug();
+    EXPECT_EQ(bus().deviceNumber(), first + 1);
+    ASSERT_EQ(link->OpenDevice(), 0);
+    EXPECT_EQ(version(), QByteArray("V2"));
+}
+
+TEST_F(UsbfsLink, HandleOfAnUnpluggedInstrumentIsDead)
+{
+    plugIn(QJsonObject{});
+    open();
+    bus().unplug();
+    EXPECT_EQ(link->BulkWrite(reinterpret_cast<const uint8_t *>("\x01\xFE"), 2), -ENODEV);
+    bus().replug();
+    // The old handle stays dead with the instrument back: only a new scan and open reach it.
+    EXPECT_EQ(link->BulkWrite(reinterpret_cast<const uint8_t *>("\x01\xFE"), 2), -ENODEV);
+    ASSERT_EQ(link->OpenDevice(), 0);
+    EXPECT_EQ(link->BulkWrite(reinterpret_cast<const uint8_t *>("\x01\xFE"), 2), 2);
+}
+
+TEST_F(UsbfsLink, ReadWithNothingToSendTimesOutAndLeavesNoStaleCompletion)
+{
+    plugIn(QJsonObject{{"version", "V"}});
+    open();
+    uint8_t buffer[4] = {};
+    EXPECT_EQ(link->BulkRead(buffer, 4), -ETIMEDOUT);
+    // libusb gave up after its time-out, discarded the URB and reaped it back.
+    EXPECT_EQ(bus().count(USBDEVFS_DISCARDURB), 1);
+    EXPECT_GE(bus().count(USBDEVFS_REAPURB), 1);
+    // The discarded URB does not come back as the answer to the next read.
+    EXPECT_EQ(version(), QByteArray("V"));
+}
+
+TEST_F(UsbfsLink, RefusedClaimShowsAsAFailedTransferWordedAsAccessDenied)
+{
+    retranslateLibUSB(0);
+    plugIn(QJsonObject{});
+    bus().refuseClaim(EACCES);
+    open(); // the claim's result is not looked at
+    EXPECT_EQ(bus().count(USBDEVFS_CLAIMINTERFACE), 1);
+    const int r = link->BulkWrite(reinterpret_cast<const uint8_t *>("\x01\xFE"), 2);
+    EXPECT_EQ(r, -EACCES);
+    EXPECT_EQ(MesLibUSB().forError(r), QStringLiteral("Доступ запрещен"));
+    EXPECT_TRUE(simkit::sentToInstrument(sim->log()).isEmpty());
+}
