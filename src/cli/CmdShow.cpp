@@ -46,15 +46,16 @@ int show(Context &ctx, const QStringList &args)
 {
     QStringList files;
     bool json = false;
+    bool unknown = false;
     for (const QString &a : args) {
         if (a == QLatin1String("--json"))
             json = true;
         else if (a.startsWith(QLatin1String("--")))
-            files << QString(); // an unknown option: usage
+            unknown = true;
         else
             files << a;
     }
-    if (files.size() != 1 || files[0].isEmpty()) {
+    if (files.size() != 1 || unknown) {
         err() << "Usage: skeram-cli show ARCHIVE [--json]\n";
         return Usage;
     }

@@ -36,6 +36,7 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
+        form.FormCreate(); // again, now that the texts are in, as at start-up
         installDialogMessages();
         ui::installScript({});
         ui::shownMessages().clear();

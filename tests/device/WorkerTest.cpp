@@ -104,8 +104,9 @@ TEST_F(Worker, FailuresEndTheDownload)
         ASSERT_FALSE(w.steps.empty());
         EXPECT_EQ(w.steps.back(), (Step{StClosing, w.steps.back().progress, c.error}));
         ASSERT_EQ(messages.shown.size(), c.message ? 1u : 0u);
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(messages.shown[0].text, QString::fromUtf8(c.message));
+        }
         EXPECT_EQ(requestsOf(proto::ReqRecord), c.recordRequests);
         EXPECT_EQ(w.closes, 0);
     }
@@ -195,7 +196,6 @@ TEST_F(Worker, OnlyOneOperationAtATime)
     auto &ops = DeviceOperations::instance();
     ASSERT_NE(ops.start(KindDownload, &first), nullptr);
     EXPECT_TRUE(ops.busy());
-    const OperationData before = operationData();
     EXPECT_EQ(ops.start(KindClock, nullptr), nullptr);
     EXPECT_EQ(ops.start(KindReadObjects, &second), nullptr);
     EXPECT_EQ(operationData().kind, KindDownload); // the refused starts changed nothing
@@ -304,7 +304,7 @@ TEST_F(Worker, MaterialWriteGoesOnPastAFailedEntry)
     int entries = 0;
     for (const QByteArray &b : sent)
         entries += b.size() == 52;
-    EXPECT_GE(entries, 24);
+    EXPECT_EQ(entries, 24);
     EXPECT_EQ(requestsOf(proto::ReqMaterialWrite), 25);
 }
 
