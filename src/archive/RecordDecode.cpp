@@ -4,6 +4,7 @@
 #include "lang/Cp1251.h"
 
 #include <QSet>
+#include <algorithm>
 #include <bit>
 #include <cstring>
 

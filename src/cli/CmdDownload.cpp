@@ -50,8 +50,8 @@ public:
     void handOff(TUSBThread &worker) override
     {
         const OperationData &op = operationData();
-        if (!first_) {
-            first_ = true;
+        if (!seenFirst_) {
+            seenFirst_ = true;
             return; // carries the code the previous operation left, not this one's
         }
         if (op.state == StConnecting && op.errorCode == ErrLibrary) {
@@ -124,7 +124,7 @@ private:
     Unit unit_;
     QDeadlineTimer deadline_;
     bool tty_ = stderrIsTerminal();
-    bool first_ = false;
+    bool seenFirst_ = false;
     bool drawn_ = false;
 };
 
