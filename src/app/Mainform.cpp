@@ -10,7 +10,9 @@
 #include "archive/Units.h"
 #include "config/Materials.h"
 #include "config/Objects.h"
+#include "device/DeviceOperations.h"
 #include "device/ProgressDownload.h"
+#include "device/WorkerMessages.h"
 #include "lang/IniFile.h"
 #include "lang/Paths.h"
 #include "lang/TextHolders.h"
@@ -91,6 +93,11 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             TrayIconClick();
     });
+
+    // The worker's messages show as message boxes; while an operation runs no second one starts.
+    installDialogMessages();
+    connect(&DeviceOperations::instance(), &DeviceOperations::busyChanged, this,
+            [this](bool busy) { setDeviceActionsEnabled(!busy); });
 
     FormCreate();
 }
@@ -447,6 +454,8 @@ void TForm1::setDeviceActionsEnabled(bool enabled)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // A running operation (the clock has no window of its own) stops with the program.
+    DeviceOperations::instance().shutdown();
     if (!SaveSettings()) {
         // The settings file could not be written: the program ends with status 1.
         settingsWriteFailed_ = true;

@@ -7,27 +7,10 @@
 #include "device/DeviceOperations.h"
 #include "device/ProgressDownload.h"
 
-#include <QPointer>
-#include <functional>
-
 namespace skeram {
-
-namespace {
-// Wires the registry's busy signal to the form once; nothing can be busy before the first
-// device action.
-void followDeviceOperations(TForm1 *form, const std::function<void(bool busy)> &onBusy)
-{
-    static QPointer<TForm1> wired;
-    if (wired == form)
-        return;
-    wired = form;
-    QObject::connect(&DeviceOperations::instance(), &DeviceOperations::busyChanged, form, onBusy);
-}
-} // namespace
 
 void TForm1::ReadFromDeviceExecute()
 {
-    followDeviceOperations(this, [this](bool busy) { setDeviceActionsEnabled(!busy); });
     if (!Form2 || !MemTableEh)
         return;
     Form2->setUnit(options.Dimension() ? Unit::Kgf : Unit::MPa);
@@ -44,7 +27,6 @@ void TForm1::ScreenshotExecute() {}
 
 void TForm1::TimeSynchExecute()
 {
-    followDeviceOperations(this, [this](bool busy) { setDeviceActionsEnabled(!busy); });
     // No window: the worker announces the result itself.
     DeviceOperations::instance().start(KindClock, nullptr);
 }
