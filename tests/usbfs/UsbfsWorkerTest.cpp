@@ -5,6 +5,7 @@
 #include "UsbfsTestKit.h"
 #include "archive/ArchiveTable.h"
 
+#include <QTimer>
 #include <cstring>
 #include <sys/ioctl.h>
 #include <linux/usbdevice_fs.h>
@@ -88,6 +89,29 @@ TEST_F(UsbfsWorker, UnplugDuringADownloadThenBackWhileConnecting)
     EXPECT_EQ(again.steps.back(), (Step{StClosing, 100, ErrNone}));
     EXPECT_EQ(again.statuses.back(), QStringLiteral("Готово"));
     EXPECT_EQ(table.size(), 4);
+}
+
+// Disabled while the worker fails it: a step that is tried again after a failed transfer reuses
+// the handle of the unplugged instrument, so the worker retries at full speed, thousands of
+// hand-offs a second, and never reaches the instrument again when it is back. Enable it with the
+// fix (a transfer failing with ENODEV sends the worker back to connecting).
+TEST_F(UsbfsWorker, DISABLED_UnplugWhileReadingParametersGoesOnWhenTheInstrumentIsBack)
+{
+    plugIn(withFault(randomRecords(2), "param", 0, "unplug"));
+    TForm2 form;
+    FormWatch watch(form);
+    ArchiveTable table;
+    bool away = false;
+    watch.onHandOff = [&](TUSBThread &) {
+        if (!bus().plugged() && !away) {
+            away = true;
+            QTimer::singleShot(1000, [this] { bus().replug(); });
+        }
+    };
+    EXPECT_TRUE(run(KindDownload, &watch, &table, nullptr, 10000));
+    EXPECT_TRUE(away);
+    EXPECT_EQ(table.size(), 2);
+    EXPECT_LT(watch.steps.size(), 40u) << "retried without pause while the instrument was away";
 }
 
 TEST_F(UsbfsWorker, ObjectsWriteArrivesByteForByte)
