@@ -78,8 +78,9 @@ protected:
     {
         scenario(s);
         QString why;
-        if (GetParam() == Front::Usbfs)
+        if (GetParam() == Front::Usbfs) {
             ASSERT_TRUE(usbfsBus().plug(sim->scenarioPath(), sim->logPath(), &why)) << why.toStdString();
+        }
     }
 };
 

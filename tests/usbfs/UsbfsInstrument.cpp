@@ -17,7 +17,9 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sys/ioctl.h>
+#include <utility>
 #include <linux/usbdevice_fs.h>
 #include <vector>
 
