@@ -41,6 +41,7 @@ ConfigEditor::ConfigEditor(QWidget *parent, std::vector<EditorTable::Field> fiel
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setContentsMargins(6, 0, 6, 0);
     Button = new QPushButton(this);
     Button->setObjectName(QStringLiteral("Button"));
     Button->setAutoDefault(false);
