@@ -36,7 +36,7 @@ void ProgramDir::copyFromBin(const QString &name) const
 QString binDir()
 {
     const QByteArray env = qgetenv("SKERAM_BIN_DIR");
-    return env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../bin") : QString::fromLocal8Bit(env);
+    return env.isEmpty() ? QStringLiteral(SKERAM_BIN_DIR_DEFAULT) : QString::fromLocal8Bit(env);
 }
 
 } // namespace skeram::test
