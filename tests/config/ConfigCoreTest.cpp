@@ -110,8 +110,9 @@ TEST(ObjectsBlock, BuildReplacesOneSlotAndTheChecksum)
             const QByteArray was = before.mid(i * 36, 36), now = block.mid(i * 36, 36);
             EXPECT_TRUE(proto::BlockIsSound(e, 36)) << i;
             for (int b = 0; b < 34; ++b)
-                if (b < int(slot) || b >= int(slot) + 15)
+                if (b < int(slot) || b >= int(slot) + 15) {
                     EXPECT_EQ(was[b], now[b]) << "lang " << lang << " entry " << i << " byte " << b;
+                }
         }
         const QStringList back = ReadObjectNames(bytes(block), lang);
         EXPECT_EQ(back.mid(0, 27), names);
@@ -146,10 +147,7 @@ TEST(Coefficient, RangeCheck)
     for (const Case &c : cases) {
         float stored = 42.0f;
         EXPECT_EQ(CoefficientInRange(c.value, &stored), c.ok) << c.value;
-        if (c.ok)
-            EXPECT_EQ(stored, static_cast<float>(c.value));
-        else
-            EXPECT_EQ(stored, 42.0f); // nothing stored
+        EXPECT_EQ(stored, c.ok ? static_cast<float>(c.value) : 42.0f); // a refused value stores nothing
     }
     float z = 1;
     ASSERT_TRUE(CoefficientInRange(-0.0, &z));
@@ -217,8 +215,9 @@ TEST(MaterialsBlock, BuildChangesOnlyTheSlotCoefficientsAndChecksum)
             EXPECT_TRUE(proto::BlockIsSound(e, 52));
             for (int b = 0; b < 52; ++b) {
                 const bool mayChange = (b >= slot && b < slot + 15) || (b >= 32 && b < 48) || b >= 50;
-                if (!mayChange)
+                if (!mayChange) {
                     EXPECT_EQ(before[i * 52 + b], block[i * 52 + b]) << "lang " << lang << " entry " << i << " byte " << b;
+                }
             }
         }
         const std::vector<Material> back = ReadMaterials(bytes(block), lang);

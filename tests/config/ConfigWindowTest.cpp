@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 
 using namespace skeram;
@@ -104,8 +105,9 @@ TEST_P(ObjectsWrite, ChangesOnlyTheSlotOfTheLanguageInTheTablesOrder)
         EXPECT_TRUE(proto::BlockIsSound(reinterpret_cast<const uint8_t *>(now.constData()), 36)) << i;
         EXPECT_EQ(slotName(now, lang), expected[i]) << i;
         for (int b = 0; b < 34; ++b)
-            if (b < slot || b >= slot + 15)
+            if (b < slot || b >= slot + 15) {
                 EXPECT_EQ(was[b], now[b]) << "entry " << i << " byte " << b;
+            }
     }
 }
 
@@ -202,8 +204,9 @@ TEST_F(Editors, MaterialsWriteInEnglishChangesOnlyNameCoefficientsAndChecksum)
     for (int i = 0; i < 25; ++i)
         for (int b = 0; b < 52; ++b) {
             const bool mayChange = (b >= 15 && b < 30) || (b >= 32 && b < 48) || b >= 50;
-            if (!mayChange)
+            if (!mayChange) {
                 EXPECT_EQ(before[i * 52 + b], sent[i][b]) << "entry " << i << " byte " << b;
+            }
         }
     const Material first = ReadMaterial(reinterpret_cast<const uint8_t *>(sent[0].constData()), 1);
     EXPECT_EQ(first.name, QStringLiteral("Sand"));
@@ -280,4 +283,20 @@ TEST(EditorGridTyping, RefusesWhatTheInstrumentCannotStoreAsItIsTyped)
     materials.DBGridEh->delegate()->setModelData(number, materials.MemTableEh, a0);
     EXPECT_EQ(materials.MemTableEh->coefficient(0, 0), 25.0);
     delete number;
+}
+
+TEST_F(Editors, ClosingTheWindowStopsItsOperationAndTheButtonWaitsForIt)
+{
+    scenario(QJsonObject{{"absent_scans", 1000000}});
+    TForm4 form;
+    form.show();
+    ASSERT_TRUE(form.startRead());
+    EXPECT_FALSE(form.Button->isEnabled());
+    EXPECT_FALSE(form.startRead()); // one operation at a time
+    QTest::qWait(700);
+    EXPECT_EQ(form.Label2->text(), MesPrDownload().PowerCheck);
+    form.reject();
+    EXPECT_TRUE(DeviceOperations::instance().waitForIdle(3000));
+    EXPECT_TRUE(form.Button->isEnabled());
+    EXPECT_EQ(form.MemTableEh->rowCount(), 0);
 }
