@@ -1,20 +1,60 @@
+// Renders the windows shown in the README: a download from the simulator's demo instrument
+// into the main window, in Russian and in English, and the progress window on the way.
+//   skeram-shots OUTPUT_DIR
 #include "app/Mainform.h"
-#include "archive/ArchiveTable.h"
-#include "archive/Units.h"
+#include "archive/ArchiveGrid.h"
+#include "archive/ArchiveProxy.h"
+#include "device/Libusbwin32.h"
+#include "device/ProgressDownload.h"
 #include "lang/Paths.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <cstdio>
+
 using namespace skeram;
-int main(int argc, char **argv) {
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    paths::setBaseDir(QString::fromLocal8Bit(qgetenv("SHOT_DIR")));
-    TForm1 f; f.CreateForms();
-    f.resize(900, 600);
-    std::vector<ArchiveRow> rows;
-    for (int i = 0; i < 40; ++i) { ArchiveRow r; r.n = i+1; r.dateTime = makeWallClock(2024, 3, 1+i%28, 10, i, 5); r.mpa = 20 + i*0.7; r.reliability = roundOneDecimal(r.mpa); r.cls = "B 15"; r.numberImp = 10; r.object = QString::fromUtf8("Фундамент"); r.nObject = 3; r.material = QString::fromUtf8("Бетон"); r.impacts = QByteArray(300, 0); rows.push_back(r);} 
-    f.MemTableEh->appendRows(rows);
-    if (qgetenv("SHOT_LANG") == "1") f.EnglishExecute();
-    f.show();
-    QTimer::singleShot(300, [&]{ f.grab().save(QString::fromLocal8Bit(qgetenv("SHOT_OUT"))); app.quit(); });
-    return app.exec();
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: skeram-shots OUTPUT_DIR\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(out.path());
+    const QString bin = QApplication::applicationDirPath() + QStringLiteral("/../bin/");
+
+    QTemporaryDir home;
+    for (const char *f : {"RUS.ini", "ENG.ini"})
+        QFile::copy(bin + QLatin1String(f), home.filePath(QLatin1String(f)));
+    paths::setBaseDir(home.path());
+    qunsetenv("SKERA_SIM_SCENARIO");
+    TLibUSB::setLibraryOverride(bin + QStringLiteral("libskeram-usb-sim.so"));
+
+    TForm1 form;
+    form.CreateForms();
+    form.move(0, 0);
+    form.resize(1000, 640);
+    form.show();
+
+    QTimer::singleShot(2500, &form, [&] { form.Form2->grab().save(out.filePath(QStringLiteral("progress.png"))); });
+    QTimer::singleShot(0, &form, [&] {
+        form.ReadFromDeviceExecute(); // returns when the download is in
+        QTableView *view = form.DBGridEh->view();
+        view->setCurrentIndex(form.DataSource->index(4, 0));
+        QApplication::processEvents();
+        form.grab().save(out.filePath(QStringLiteral("main-ru.png")));
+        form.EnglishExecute();
+        QApplication::processEvents();
+        form.grab().save(out.filePath(QStringLiteral("main-en.png")));
+        std::printf("%d rows\n", form.DataSource->rowCount());
+        QApplication::quit();
+    });
+    return QApplication::exec();
 }
