@@ -65,7 +65,7 @@ void TForm1::NewExecute()
         MemTableEh->clear();
     archiveBits |= Unsaved | Named;
     if (archiveFolder.isEmpty() && archiveFileName.isEmpty()) {
-        archiveFolder = QDir(paths::exeDir()).absolutePath();
+        archiveFolder = QDir(paths::archiveDir()).absolutePath();
         archiveFileName = kFirstName;
     }
     while (QFileInfo::exists(archivePath()))

@@ -49,7 +49,7 @@ void TForm1::LoadSettings()
 
 bool TForm1::SaveSettings()
 {
-    IniFile ini(paths::settingsFile());
+    IniFile ini(paths::settingsFile(true));
     const QPoint p = pos();
     return ini.writeInteger(kForm, QStringLiteral("Left"), p.x()) &&
            ini.writeInteger(kForm, QStringLiteral("Width"), width()) &&

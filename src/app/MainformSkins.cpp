@@ -62,9 +62,21 @@ void TForm1::SkinInit()
     // Built once at start-up; a repeated call starts afresh, styles and menu alike.
     delete skins_;
     skins_ = new SkinManager(this);
-    const QString folder = paths::skinsDir();
-    QStringList candidates;
-    LookDir(folder, kSkinPattern, kSkinLimit, candidates);
+    // The installed skins, then the user's own; a user file of the same name takes its place.
+    QStringList candidates, folders;
+    for (const QString &folder : paths::skinsDirs()) {
+        QStringList names;
+        LookDir(folder, kSkinPattern, kSkinLimit, names);
+        for (const QString &name : std::as_const(names)) {
+            const qsizetype at = candidates.indexOf(name);
+            if (at >= 0) {
+                folders[at] = folder;
+            } else if (candidates.size() < kSkinLimit) {
+                candidates.append(name);
+                folders.append(folder);
+            }
+        }
+    }
 
     QSet<QActionGroup *> oldGroups;
     for (QAction *old : skinEntries(MM_Skin))
@@ -83,8 +95,9 @@ void TForm1::SkinInit()
     };
     addEntry(QStringLiteral("SkinNon"), QString::fromLatin1(SkinManager::kNativeName));
 
-    for (const QString &file : std::as_const(candidates)) {
-        const QString path = folder + u'/' + file;
+    for (qsizetype c = 0; c < candidates.size(); ++c) {
+        const QString &file = candidates[c];
+        const QString path = folders[c] + u'/' + file;
         if (!skins_->isValidStyleFile(path) || !skins_->load(path))
             continue;
         const qsizetype place = skins_->skinList.size();

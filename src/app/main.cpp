@@ -3,34 +3,77 @@
 #include "app/Mainform.h"
 
 #include "BuildInfo.h"
+#include "archive/ArchiveTable.h"
 #include "device/Libusbwin32.h"
+#include "device/ProtocolLog.h"
+#include "lang/Paths.h"
 #include "ui/Dialogs.h"
 
-#include <QDir>
-
 #include <QApplication>
+#include <QFileInfo>
+#include <QTextStream>
+#include <cstdio>
 #include <exception>
 
 using namespace skeram;
+
+namespace {
+// The desktop entry's name without ".desktop": the window manager matches windows to it.
+constexpr char kDesktopId[] = "com.example.Skeram";
+
+// --check-start: what a started program found, for support and the package test, without a
+// human: the files it reads, the caption and the rows of the archive given. Messages the
+// program would have shown are printed instead. 0 when texts were found and nothing went wrong.
+int reportStart(TForm1 &form, const QStringList &archive)
+{
+    QTextStream out(stdout);
+    int rc = 0;
+    for (const auto &shown : ui::shownMessages()) {
+        out << "message: " << shown.caption << ": " << shown.text << '\n';
+        rc = 1;
+    }
+    out << "layout: " << (paths::installed() ? "installed" : "portable") << '\n';
+    const QString texts = paths::languageFile(form.options.LangId());
+    out << "texts: " << texts << '\n';
+    if (!QFileInfo::exists(texts)) {
+        out << "warning: no language file, the built-in Russian texts are shown\n";
+        rc = 1;
+    }
+    out << "skins: " << paths::skinsDirs().join(QStringLiteral(", ")) << '\n';
+    out << "settings: " << paths::settingsFile() << '\n';
+    out << "caption: " << form.windowTitle() << '\n';
+    out << "rows: " << form.MemTableEh->size() << '\n';
+    if (!archive.isEmpty() && form.MemTableEh->isEmpty())
+        rc = 1;
+    return rc;
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("skeram"));
     QApplication::setApplicationVersion(QString::fromLatin1(build::kProductVersion));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
 
     // Program options come first; everything else names the archive to open.
     QStringList args = QApplication::arguments().mid(1);
     QStringList archive;
+    bool checkStart = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         if (a == QLatin1String("--simulate")) {
             // The built-in instrument simulator instead of the real libusb.
-            TLibUSB::setLibraryOverride(QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("libskeram-usb-sim.so")));
+            TLibUSB::setLibraryOverride(paths::simulatorLibrary());
         } else if (a == QLatin1String("--usb-library") && i + 1 < args.size()) {
             TLibUSB::setLibraryOverride(args[++i]);
         } else if (a == QLatin1String("--usb-log") && i + 1 < args.size()) {
-            ++i;
+            QString why;
+            if (!protocollog::setFile(args[++i], &why))
+                std::fprintf(stderr, "skeram: cannot write the protocol log %s: %s\n", qPrintable(args[i]), qPrintable(why));
+        } else if (a == QLatin1String("--check-start")) {
+            checkStart = true;
+            ui::installScript({}); // boxes are answered and reported, never shown
         } else {
             archive << a;
         }
@@ -41,6 +84,8 @@ int main(int argc, char **argv)
         form.CreateForms();
         if (!archive.isEmpty())
             form.OpenFromCommandLine(archive);
+        if (checkStart)
+            return reportStart(form, archive);
         form.show();
         const int rc = app.exec();
         return form.settingsWriteFailed() ? 1 : rc;

@@ -1,6 +1,7 @@
 #include "cli/Cli.h"
 
 #include "BuildInfo.h"
+#include "device/ProtocolLog.h"
 #include "lang/TextHolders.h"
 
 #include <QGuiApplication>
@@ -119,6 +120,14 @@ int main(int argc, char **argv)
     if (args.isEmpty()) {
         printUsage(err());
         return Usage;
+    }
+    if (!ctx.usbLog.isEmpty()) {
+        // Every transfer of the command's device operations, for support and the simulator's replay.
+        QString why;
+        if (!skeram::protocollog::setFile(ctx.usbLog, &why)) {
+            err() << "skeram-cli: cannot write the protocol log " << ctx.usbLog << ": " << why << '\n';
+            return FileError;
+        }
     }
     skeram::retranslateAllHolders(ctx.lang);
     const QString name = args.takeFirst();

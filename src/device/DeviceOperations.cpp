@@ -1,6 +1,7 @@
 #include "device/DeviceOperations.h"
 
 #include "device/Libusbwin32.h"
+#include "device/ProtocolLog.h"
 #include "device/UsbThread.h"
 
 #include <QCoreApplication>
@@ -32,7 +33,8 @@ TUSBThread *DeviceOperations::start(OperationKind kind, HandOffTarget *window, Q
     op.state = StConnecting;
     op.kind = kind;
     worker_.reset(); // the previous worker has ended: busy_ is cleared only then
-    worker_ = std::make_unique<TUSBThread>(link_ ? *link_ : static_cast<UsbLink &>(LibUSB()));
+    recording_.begin(link_ ? *link_ : static_cast<UsbLink &>(LibUSB()));
+    worker_ = std::make_unique<TUSBThread>(recording_);
     op.currentWorker = worker_.get();
     worker_->Attach(window, table, extra);
     connect(worker_.get(), &QThread::finished, this, &DeviceOperations::onWorkerFinished, Qt::QueuedConnection);
@@ -62,6 +64,7 @@ void DeviceOperations::onWorkerFinished()
         return;
     worker_->wait(); // run() has returned; this only lets the thread end completely
     busy_ = false;
+    protocollog::operationEnded();
     const OperationData &op = operationData();
     Q_EMIT busyChanged(false);
     Q_EMIT finished(op.kind, op.errorCode);

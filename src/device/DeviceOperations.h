@@ -4,6 +4,7 @@
 // kind, error code and set of blocks. Lives on the user-interface thread.
 
 #include "device/OperationData.h"
+#include "device/RecordingLink.h"
 
 #include <QObject>
 #include <memory>
@@ -57,6 +58,7 @@ private:
 
     std::unique_ptr<TUSBThread> worker_;
     UsbLink *link_ = nullptr;
+    RecordingLink recording_; // the worker's link: notes failures, writes the protocol log
     bool busy_ = false;
 };
 

@@ -16,7 +16,12 @@ ErrorStatus errorStatus(uint8_t errorCode, bool withDateText)
     switch (errorCode) {
     case ErrNone: return {true, QString(), false};
     case ErrNoDevice: return {true, t.PowerCheck, true};
-    case ErrTransfer: return {true, t.ErrLink, true};
+    case ErrTransfer: {
+        const QString reason = operationData().lastUsbResult < 0
+                                   ? MesLibUSB().forError(operationData().lastUsbResult)
+                                   : QString();
+        return {true, reason.isEmpty() ? t.ErrLink : t.ErrLink + QStringLiteral(": ") + reason, true};
+    }
     case ErrNoRecords: return {true, t.NoData, true};
     case ErrDate:
         if (withDateText)

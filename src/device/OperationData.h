@@ -61,6 +61,9 @@ struct OperationData {
     std::array<uint8_t, proto::kObjectsBlockSize> objects{};     // 29 object entries of 36 bytes
     std::array<uint8_t, proto::kScreenBlockSize> screen{};       // the last screen block received
     int32_t materialsRangeFlag = 0; // 0: every coefficient to be written is in range
+    // The result of the last transfer when it failed (libusb's negative error number), 0 after a
+    // good one; cleared when an operation starts. Words the reason of a transfer failure.
+    int lastUsbResult = 0;
     QPointer<TUSBThread> currentWorker;
 
     uint8_t *record(uint32_t i) { return records.data() + size_t(i) * proto::kRecordSize; }
@@ -75,6 +78,7 @@ OperationData &operationData();
 // The status an error code gives in every window's hand-off: code 0 clears the status, 2, 3
 // and 5 show their texts and end that hand-off; 1 and codes without a text leave the status as
 // it was and the hand-off goes on. The progress window also shows the date text for code 4.
+// A failed transfer adds its reason to code 3: "Ошибка связи: Тайм-аут".
 struct ErrorStatus {
     bool change = false; // set the status to text
     QString text;

@@ -334,7 +334,17 @@ void fillMes(const MainFormTexts &t, TMes &mes)
     mes.TimeIsSuccessful = t.TimeIsSuccessful;
 }
 
-void retranslateLibUSB(int lang) { readSection(languageFile(lang), kLibUSBSection, kLibUSB, MesLibUSB()); }
+namespace {
+int g_libUSBLanguage = 0;
+}
+
+void retranslateLibUSB(int lang)
+{
+    g_libUSBLanguage = lang & 1;
+    readSection(languageFile(lang), kLibUSBSection, kLibUSB, MesLibUSB());
+}
+
+int libUSBLanguage() { return g_libUSBLanguage; }
 
 void retranslateProgressDownload(int lang)
 {

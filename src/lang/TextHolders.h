@@ -109,6 +109,8 @@ void fillMes(const MainFormTexts &texts, TMes &mes);
 
 // The retranslate routines, each opening the language file anew.
 void retranslateLibUSB(int lang);
+// The language of the last retranslateLibUSB (0 Russian, 1 English), for texts kept in code.
+int libUSBLanguage();
 void retranslateProgressDownload(int lang);
 void retranslateObjects(int lang);
 void retranslateMaterials(int lang);

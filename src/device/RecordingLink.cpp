@@ -1,0 +1,73 @@
+#include "device/RecordingLink.h"
+
+#include "device/HandOff.h"
+#include "device/Libusbwin32.h"
+#include "device/OperationData.h"
+#include "device/ProtocolLog.h"
+#include "device/Protocol.h"
+#include "device/UdevAccess.h"
+#include "lang/TextHolders.h"
+
+namespace skeram {
+
+void RecordingLink::begin(UsbLink &inner)
+{
+    inner_ = &inner;
+    hinted_ = false;
+    loadLogged_ = false;
+    operationData().lastUsbResult = 0;
+}
+
+int RecordingLink::LoadLib()
+{
+    const int r = inner_->LoadLib();
+    // Connecting binds on every pass; one line per operation says enough.
+    if (!loadLogged_ || r != 0)
+        protocollog::event("load", r, TLibUSB::libraryFile());
+    loadLogged_ = loadLogged_ || r == 0;
+    return r;
+}
+
+int RecordingLink::OpenDevice()
+{
+    const int r = inner_->OpenDevice();
+    protocollog::event("open", r);
+    return r;
+}
+
+void RecordingLink::CloseDevice()
+{
+    inner_->CloseDevice();
+}
+
+int RecordingLink::BulkWrite(const uint8_t *bytes, int32_t count)
+{
+    const int r = inner_->BulkWrite(bytes, count);
+    protocollog::transfer("out", proto::kEndpointOut, count, r, bytes);
+    note(r);
+    return r;
+}
+
+int RecordingLink::BulkRead(uint8_t *buffer, int32_t count)
+{
+    const int r = inner_->BulkRead(buffer, count);
+    protocollog::transfer("in", proto::kEndpointIn, count, r, buffer);
+    note(r);
+    return r;
+}
+
+void RecordingLink::note(int result)
+{
+    operationData().lastUsbResult = result < 0 ? result : 0;
+#ifdef Q_OS_LINUX
+    if (!hinted_ && udev::isPermissionError(result)) {
+        hinted_ = true;
+        runOnUiThread([] {
+            messageService().show({udev::permissionHint(libUSBLanguage()), MesPrDownload().Warning,
+                                   MessageIcon::Warning, false});
+        });
+    }
+#endif
+}
+
+} // namespace skeram
