@@ -71,6 +71,15 @@ ConfigEditor::ConfigEditor(QWidget *parent, std::vector<EditorTable::Field> fiel
     Button->setEnabled(!DeviceOperations::instance().busy());
 }
 
+ConfigEditor::~ConfigEditor()
+{
+    DeviceOperations &ops = DeviceOperations::instance();
+    if (ops.busy() && ops.currentWindow() == this) {
+        ops.abort(this);
+        ops.waitForIdle();
+    }
+}
+
 void ConfigEditor::setLanguage(int lang)
 {
     lang_ = lang & 1;

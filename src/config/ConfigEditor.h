@@ -50,6 +50,10 @@ public:
     void closeWindow() override;
     void done(int result) override;
 
+    // A worker must never hand off to a window that is gone: a running operation of this window
+    // is stopped and waited for.
+    ~ConfigEditor() override;
+
 protected:
     ConfigEditor(QWidget *parent, std::vector<EditorTable::Field> fields, OperationKind readKind, OperationKind writeKind,
                  int entryCount);

@@ -132,6 +132,15 @@ TForm5::TForm5(QWidget *parent) : QDialog(parent)
     FormCreate();
 }
 
+TForm5::~TForm5()
+{
+    DeviceOperations &ops = DeviceOperations::instance();
+    if (ops.busy() && ops.currentWindow() == this) {
+        ops.abort(this);
+        ops.waitForIdle();
+    }
+}
+
 void TForm5::FormCreate()
 {
     const TMesScreenShot &t = MesScreenShot();

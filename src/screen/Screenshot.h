@@ -39,6 +39,8 @@ class TForm5 : public QDialog, public HandOffTarget {
     Q_OBJECT
 public:
     explicit TForm5(QWidget *parent = nullptr);
+    // Stops and waits for a running capture of this window.
+    ~TForm5() override;
 
     PictureView *Image = nullptr;
     QProgressBar *ProgressBar = nullptr; // at 100 a complete capture waits for the timer
