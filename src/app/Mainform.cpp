@@ -221,6 +221,7 @@ void TForm1::createMenus()
     MM_Help = menuBar()->addMenu(QString());
     MM_Help->setObjectName(QStringLiteral("MM_Help"));
     MM_Help->addActions({Information, WWW, About});
+    SupportInit();
 }
 
 void TForm1::createToolBar()
@@ -321,6 +322,7 @@ void TForm1::UpdateLang(int language)
     Information->setText(t.Information);
     WWW->setText(t.WebSite);
     About->setText(t.About);
+    SupportRetranslate(language);
     DownloadArchive->setText(t.Download);
     DownloadArchive->setToolTip(t.DownloadHidl);
     DownloadArchive->setStatusTip(t.DownloadHidl);

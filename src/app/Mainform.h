@@ -105,6 +105,12 @@ public:
     void InformationExecute();
     void AboutExecute();
 
+    // Support: Help → "Save protocol log…" logs the next device operation to a chosen file.
+    QAction *SaveProtocolLog = nullptr;
+    void SupportInit();
+    void SupportRetranslate(int language);
+    void SaveProtocolLogExecute();
+
     // Strength units.
     void MPaExecute();
     void kgs_cm2Execute();

@@ -42,6 +42,8 @@ Instrument::Instrument(Scenario scenario, std::shared_ptr<SimLog> log, QString d
     : s_(std::move(scenario)), log_(std::move(log)), devName_(std::move(devName))
 {
     paramBlock_ = buildParamBlock(s_.recordMap);
+    if (s_.replay)
+        replay_.emplace(std::move(*s_.replay));
 }
 
 void Instrument::setWaitOutTimeouts(bool wait)
@@ -112,6 +114,8 @@ Instrument::Outcome Instrument::failureOutcome(FaultKind kind, int timeoutMs)
     case FaultKind::Unplug:
         unplug();
         return {-ENODEV, 0};
+    case FaultKind::Denied:
+        return {-EACCES, 0};
     default:
         return {-EIO, 0};
     }
@@ -246,6 +250,10 @@ int Instrument::write(int connection, int ep, const uint8_t *bytes, int n, int t
             out = {-ENODEV, 0};
         else if (ep != proto::kEndpointOut || n < 0 || (n > 0 && !bytes))
             out = {-EINVAL, 0};
+        else if (s_.denied)
+            out = {-EACCES, 0};
+        else if (replay_)
+            out = {replay_->write(QByteArray(reinterpret_cast<const char *>(bytes), n)), 0};
         else {
             // After a write request the next writes are its pieces, unless the program has
             // visibly moved on to a new request.
@@ -274,6 +282,18 @@ int Instrument::write(int connection, int ep, const uint8_t *bytes, int n, int t
     return out.result;
 }
 
+Instrument::Outcome Instrument::replayRead(uint8_t *bytes, int n, int timeoutMs)
+{
+    const std::optional<LoggedTransfer> t = replay_->read();
+    if (!t)
+        return {-ETIMEDOUT, clampTimeout(timeoutMs)};
+    if (t->result < 0)
+        return {t->result, t->result == -ETIMEDOUT ? clampTimeout(timeoutMs) : 0};
+    const qsizetype k = std::min<qsizetype>(n, t->bytes.size());
+    std::memcpy(bytes, t->bytes.constData(), static_cast<size_t>(k));
+    return {static_cast<int>(k), 0};
+}
+
 int Instrument::read(int connection, int ep, uint8_t *bytes, int n, int timeoutMs)
 {
     Outcome out;
@@ -283,6 +303,10 @@ int Instrument::read(int connection, int ep, uint8_t *bytes, int n, int timeoutM
             out = {-ENODEV, 0};
         } else if (ep != proto::kEndpointIn || n < 0 || (n > 0 && !bytes)) {
             out = {-EINVAL, 0};
+        } else if (s_.denied) {
+            out = {-EACCES, 0};
+        } else if (replay_) {
+            out = replayRead(bytes, n, timeoutMs);
         } else if (pending_.empty()) {
             out = {-ETIMEDOUT, clampTimeout(timeoutMs)};
         } else if (Piece &piece = pending_.front(); piece.failure) {

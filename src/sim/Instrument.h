@@ -38,6 +38,8 @@ public:
     int read(int connection, int ep, uint8_t *bytes, int n, int timeoutMs);
 
     const QString &devName() const { return devName_; }
+    // The user may not use the instrument: control requests and transfers fail with -EACCES.
+    bool denied() const { return s_.denied; }
 
     // A front that keeps a transfer pending until the host gives up on it (usbfs) waits out the
     // time-out itself: with false, a transfer that would time out fails with -ETIMEDOUT at once.
@@ -72,6 +74,7 @@ private:
     Outcome block(const uint8_t *b, int n, int timeoutMs);
     Outcome clockPayload(const uint8_t *b, int n, int timeoutMs);
     Outcome failureOutcome(FaultKind kind, int timeoutMs);
+    Outcome replayRead(uint8_t *bytes, int n, int timeoutMs);
 
     mutable std::mutex mutex_;
     Scenario s_;
@@ -93,6 +96,7 @@ private:
     uint32_t lengthWord_ = 0;
     QByteArray clock_;
     std::map<FaultAt, int> occurrences_;
+    std::optional<Replay> replay_;
 };
 
 // Waiting a transfer's time-out: a non-positive time-out counts as a second, a long one as ten.

@@ -185,7 +185,8 @@ Fault Reader::fault(const QJsonValue &v, const QString &where)
         {"clock", FaultAt::Clock}};
     static const std::pair<const char *, FaultKind> kKind[] = {
         {"bad_crc", FaultKind::BadCrc}, {"bad_marker", FaultKind::BadMarker}, {"length", FaultKind::Length},
-        {"fail", FaultKind::Fail},      {"timeout", FaultKind::Timeout},      {"unplug", FaultKind::Unplug}};
+        {"fail", FaultKind::Fail},      {"timeout", FaultKind::Timeout},      {"unplug", FaultKind::Unplug},
+        {"denied", FaultKind::Denied}};
 
     Fault f;
     const QString at = text(o[u"at"], where + u".at");
@@ -224,7 +225,7 @@ Fault Reader::fault(const QJsonValue &v, const QString &where)
     const bool write = f.at == FaultAt::MaterialWrite || f.at == FaultAt::ObjectsWrite || f.at == FaultAt::Clock;
     const bool shapesData = f.kind == FaultKind::BadCrc || f.kind == FaultKind::BadMarker || f.kind == FaultKind::Length;
     if (write && shapesData)
-        fail(where, QLatin1String("a write can only fail, time out or unplug"));
+        fail(where, QLatin1String("a write can only fail, time out, unplug or be denied"));
     if (f.at == FaultAt::Version && (f.kind == FaultKind::BadCrc || f.kind == FaultKind::BadMarker))
         fail(where, QLatin1String("the version text has no checksum or end marker"));
     return f;
@@ -244,7 +245,7 @@ std::optional<Scenario> parseScenario(const QByteArray &json, QString *error)
     const QJsonObject o = rd.ok() ? rd.object(doc.object(), QStringLiteral("scenario"),
                                               {"version", "absent_scans", "records", "random_records", "raw_records",
                                                "record_map_hex", "objects", "objects_hex", "materials", "materials_hex",
-                                               "screen", "extra_devices", "faults"})
+                                               "screen", "extra_devices", "faults", "denied", "replay"})
                                   : QJsonObject{};
 
     Scenario s = demoScenario();
@@ -335,6 +336,15 @@ std::optional<Scenario> parseScenario(const QByteArray &json, QString *error)
         const QJsonArray list = rd.array(o[u"faults"], QStringLiteral("faults"));
         for (qsizetype i = 0; i < list.size(); ++i)
             s.faults.push_back(rd.fault(list[i], QStringLiteral("faults[%1]").arg(i)));
+    }
+
+    if (o.contains(u"denied"))
+        s.denied = o[u"denied"].toBool();
+    if (o.contains(u"replay")) {
+        QString why;
+        s.replay = readTransferLog(rd.text(o[u"replay"], QStringLiteral("replay")), &why);
+        if (!s.replay)
+            rd.fail(QStringLiteral("replay"), why);
     }
 
     if (!rd.ok()) {

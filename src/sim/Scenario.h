@@ -3,6 +3,7 @@
 // SKERA_SIM_SCENARIO, or the built-in demo instrument when no file is named.
 
 #include "sim/RecordBuilder.h"
+#include "sim/Replay.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,6 +26,7 @@ enum class FaultKind {
     Fail,      // the transfer fails once with -EIO
     Timeout,   // the transfer waits its time-out and fails once with -ETIMEDOUT
     Unplug,    // the instrument leaves the bus until the next scan
+    Denied,    // the transfer fails once with -EACCES, as for a user without access
 };
 
 struct Fault {
@@ -51,6 +53,8 @@ struct Scenario {
     QByteArray screenStream;           // 21 × 2000 picture bytes
     std::vector<ExtraDevice> extraDevices;
     std::vector<Fault> faults;
+    bool denied = false;                  // the user may not use it: claim and transfers fail with -EACCES
+    std::optional<std::vector<LoggedTransfer>> replay; // answers played back from a protocol log
 };
 
 // Parses a scenario; keys left out take the demo instrument's contents, except the archive,

@@ -179,6 +179,8 @@ int control(usb_dev_handle *dev, const char *event, int value, int wanted)
     int result = value == wanted ? 0 : -EINVAL;
     if (h->round != g_round || (h->round->answers[h->device] && !h->round->instrument->alive(h->connection)))
         result = -ENODEV;
+    else if (h->round->answers[h->device] && h->round->instrument->denied())
+        result = -EACCES; // libusb 0.1 opens a device it may only read; claiming it is refused
     h->round->log->event(devName(h), event, result, value);
     return result;
 }

@@ -1,0 +1,57 @@
+// Help for support: the protocol log of the next device operation, written to a file the
+// operator names, so that a failing exchange can be sent in and played back by the simulator.
+#include "app/Mainform.h"
+
+#include "device/ProtocolLog.h"
+#include "lang/TextHolders.h"
+#include "ui/Dialogs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+
+namespace skeram {
+
+namespace {
+// The entry is not in the language files; its texts by interface language (0 Russian, 1 English).
+struct SupportTexts {
+    const char *entry;
+    const char *filter;
+};
+constexpr SupportTexts kTexts[2] = {
+    {"Сохранить протокол обмена…", "Протокол обмена (*.jsonl)"},
+    {"Save protocol log…", "Protocol log (*.jsonl)"},
+};
+int language = 0;
+} // namespace
+
+void TForm1::SupportInit()
+{
+    SaveProtocolLog = new QAction(this);
+    SaveProtocolLog->setObjectName(QStringLiteral("SaveProtocolLog"));
+    connect(SaveProtocolLog, &QAction::triggered, this, &TForm1::SaveProtocolLogExecute);
+    MM_Help->addSeparator();
+    MM_Help->addAction(SaveProtocolLog);
+}
+
+void TForm1::SupportRetranslate(int lang)
+{
+    language = lang & 1;
+    SaveProtocolLog->setText(QString::fromUtf8(kTexts[language].entry));
+}
+
+void TForm1::SaveProtocolLogExecute()
+{
+    const SupportTexts &t = kTexts[language];
+    QString title = QString::fromUtf8(t.entry);
+    title.chop(1); // the ellipsis belongs to the menu entry only
+    const QString file = ui::saveFileName(this, title, QDir::homePath() + QStringLiteral("/skeram-usb.jsonl"),
+                                          QString::fromUtf8(t.filter), QStringLiteral("jsonl"));
+    if (file.isEmpty())
+        return;
+    QString why;
+    if (!protocollog::setFileForNextOperation(file, &why))
+        ui::message(this, file + QStringLiteral("\n") + why, Mes().Error, ui::Icon::Error);
+}
+
+} // namespace skeram
