@@ -97,6 +97,8 @@ QVariant EditorTable::headerData(int section, Qt::Orientation orientation, int r
             return fields_[static_cast<size_t>(section)].title;
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        if (role == Qt::InitialSortOrderRole) // the first click sorts up, whatever the style
+            return QVariant::fromValue(Qt::AscendingOrder);
         return {};
     }
     if (role == Qt::DisplayRole)

@@ -300,3 +300,17 @@ TEST_F(Editors, ClosingTheWindowStopsItsOperationAndTheButtonWaitsForIt)
     EXPECT_TRUE(form.Button->isEnabled());
     EXPECT_EQ(form.MemTableEh->rowCount(), 0);
 }
+
+TEST(EditorGridTitles, AClickSortsTheRowsUpAndASecondDown)
+{
+    TForm4 form;
+    form.show();
+    for (double a0 : {2.0, -1.0, 3.0})
+        form.MemTableEh->appendRow(QString::number(a0), {a0, 0, 0, 0});
+    QHeaderView *header = form.DBGridEh->horizontalHeader();
+    const QPoint a0Title(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, a0Title);
+    EXPECT_EQ((QStringList{form.MemTableEh->name(0), form.MemTableEh->name(1), form.MemTableEh->name(2)}), (QStringList{"-1", "2", "3"}));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, a0Title);
+    EXPECT_EQ((QStringList{form.MemTableEh->name(0), form.MemTableEh->name(1), form.MemTableEh->name(2)}), (QStringList{"3", "2", "-1"}));
+}
