@@ -314,3 +314,20 @@ TEST(EditorGridTitles, AClickSortsTheRowsUpAndASecondDown)
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, a0Title);
     EXPECT_EQ((QStringList{form.MemTableEh->name(0), form.MemTableEh->name(1), form.MemTableEh->name(2)}), (QStringList{"3", "2", "-1"}));
 }
+
+TEST_F(Editors, AMaterialEntryThatFailsToGoIsNamedNotReportedReady)
+{
+    scenario(QJsonObject{{"faults", QJsonArray{fault("material_write", 3, "fail")}}});
+    TForm4 form;
+    form.show();
+    ASSERT_TRUE(form.startRead());
+    ASSERT_TRUE(finish());
+    ASSERT_TRUE(form.ButtonClick());
+    ASSERT_TRUE(finish());
+    QTest::qWait(50); // the message comes after the closing hand-off
+    EXPECT_EQ(operationData().errorCode, ErrNone); // a later entry cleared it
+    EXPECT_EQ(form.Label2->text(), MesPrDownload().ErrLink);
+    ASSERT_EQ(ui::shownMessages().size(), 1u);
+    EXPECT_EQ(ui::shownMessages()[0].text, configTexts(0).entriesNotWritten.arg(QStringLiteral("4")));
+    EXPECT_EQ(written(52).size(), 24);
+}
