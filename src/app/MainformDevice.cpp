@@ -5,7 +5,10 @@
 
 #include "archive/ArchiveTable.h"
 #include "device/DeviceOperations.h"
+#include "config/Materials.h"
+#include "config/Objects.h"
 #include "device/ProgressDownload.h"
+#include "screen/Screenshot.h"
 
 namespace skeram {
 
@@ -20,10 +23,28 @@ void TForm1::ReadFromDeviceExecute()
     Form2->exec();
 }
 
-// The objects, materials and screen windows plug in here when they land.
-void TForm1::ObjectsExecute() {}
-void TForm1::MaterialsExecute() {}
-void TForm1::ScreenshotExecute() {}
+// The configuration and screen windows read at once and stay open until the operator closes
+// them; their own buttons start the writes and further captures.
+void TForm1::ObjectsExecute()
+{
+    Form3->setLanguage(options.LangId());
+    if (Form3->startRead())
+        Form3->exec();
+}
+
+void TForm1::MaterialsExecute()
+{
+    Form4->setLanguage(options.LangId());
+    if (Form4->startRead())
+        Form4->exec();
+}
+
+void TForm1::ScreenshotExecute()
+{
+    Form5->setLanguage(options.LangId());
+    if (Form5->startCapture())
+        Form5->exec();
+}
 
 void TForm1::TimeSynchExecute()
 {

@@ -3,12 +3,18 @@
 #include "DeviceTestKit.h"
 #include "app/Mainform.h"
 #include "archive/ArchiveTable.h"
+#include "config/Materials.h"
+#include "config/Objects.h"
+#include "device/DeviceOperations.h"
 #include "device/ProgressDownload.h"
+#include "screen/Screenshot.h"
+#include "config/EditorTable.h"
 #include "device/WorkerMessages.h"
 #include "ui/Dialogs.h"
 
 #include <QAction>
 #include <QTimer>
+#include <functional>
 
 using namespace skeram;
 using namespace skeram::test;
@@ -63,4 +69,40 @@ TEST_F(MainformDevice, ClockAction)
     EXPECT_EQ(ui::shownMessages()[0].text, QStringLiteral("Время установлено"));
     EXPECT_EQ(ui::shownMessages()[0].icon, ui::Icon::Information);
     EXPECT_EQ(simkit::sentToInstrument(sim->log()).size(), 2);
+}
+
+// The configuration and screen windows open from the tool bar, read at once, and stay open
+// until the operator closes them.
+TEST_F(MainformDevice, ObjectsMaterialsAndScreenOpenWithTheirReads)
+{
+    scenario(QJsonObject{});
+    form->EnglishExecute();
+    struct Case {
+        QAction *action;
+        QDialog *window;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {form->Objects, form->Form3, [&] { return form->Form3->MemTableEh->rowCount() == 29; }},
+        {form->Materials, form->Form4, [&] { return form->Form4->MemTableEh->rowCount() == 25; }},
+        {form->Screenshot, form->Form5, [&] { return !form->Form5->Image->image().isNull(); }},
+    };
+    for (const Case &c : cases) {
+        bool filled = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, form.get(), [&] {
+            if (c.done() && !DeviceOperations::instance().busy()) {
+                filled = true;
+                c.window->close();
+            }
+        });
+        poll.start(50);
+        QTimer::singleShot(15000, c.window, [&] { c.window->close(); });
+        c.action->trigger(); // returns when the window is closed
+        poll.stop();
+        EXPECT_TRUE(filled) << c.action->objectName().toStdString();
+        EXPECT_TRUE(DeviceOperations::instance().waitForIdle(3000));
+    }
+    // The editors read the English slot.
+    EXPECT_EQ(form->Form3->language(), 1);
 }
