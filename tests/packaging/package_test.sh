@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: made by cpack from this build (which must be built),
+# unpacked, its metadata validated, and the unpacked programs started with a throwaway home.
+# Usage: package_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+(cd "$build" && cpack -G DEB -B "$work/cpack" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
+deb=$(ls "$work"/cpack/skeram_*.deb)
+
+info=$(dpkg-deb --info "$deb")
+depends=$(grep '^ Depends:' <<<"$info")
+for dep in libusb-0.1-4 libqt6widgets6 libqt6charts6 libqt6svg6 libxlsxwriter4 qt6-qpa-plugins \
+           fonts-dejavu-core fonts-liberation2; do
+  grep -Eq "[ ,]$dep( |,|$)" <<<"$depends" || fail "the package does not depend on $dep: $depends"
+done
+mkdir "$work/control"
+dpkg-deb -e "$deb" "$work/control"
+grep -q 'udevadm control --reload-rules && udevadm trigger --subsystem-match=usb --attr-match=idVendor=03eb' \
+  "$work/control/postinst" || fail "postinst does not reload the udev rules"
+
+contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
+for f in usr/bin/skeram usr/bin/skeram-cli usr/lib/skeram/libskeram-usb-sim.so \
+         usr/share/skeram/RUS.ini usr/share/skeram/ENG.ini usr/share/skeram/Skins/Concrete.qss \
+         usr/lib/udev/rules.d/60-skeram.rules usr/share/applications/com.example.Skeram.desktop \
+         usr/share/metainfo/com.example.Skeram.metainfo.xml usr/share/mime/packages/com.example.Skeram.xml \
+         usr/share/icons/hicolor/48x48/apps/com.example.Skeram.png \
+         usr/share/icons/hicolor/scalable/apps/com.example.Skeram.svg; do
+  grep -qx "./$f" <<<"$contents" || fail "$f is not in the package"
+done
+! grep -Eq '/(tests|include)/|skeram-shots|svg2png' <<<"$contents" || fail "build-only files in the package"
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+share=$root/usr/share
+desktop-file-validate "$share/applications/com.example.Skeram.desktop"
+grep -qx 'Exec=skeram %f' "$share/applications/com.example.Skeram.desktop" || fail "desktop Exec"
+grep -qx 'MimeType=application/x-skeram-archive;' "$share/applications/com.example.Skeram.desktop" || fail "desktop MimeType"
+appstreamcli validate --no-net --no-color "$share/metainfo/com.example.Skeram.metainfo.xml" >"$work/as.log" ||
+  { cat "$work/as.log"; fail "AppStream metadata"; }
+file "$share/icons/hicolor/48x48/apps/com.example.Skeram.png" | grep -q 'PNG image data, 48 x 48' || fail "48x48 icon"
+grep -q 'TAG+="uaccess"' "$root/usr/lib/udev/rules.d/60-skeram.rules" || fail "udev rule"
+if command -v update-mime-database >/dev/null && command -v gio >/dev/null; then
+  mkdir -p "$work/mime/mime/packages"
+  cp "$share/mime/packages/com.example.Skeram.xml" "$work/mime/mime/packages/"
+  update-mime-database "$work/mime/mime"
+fi
+
+# A throwaway home: nothing of the person running the tests is read or written.
+export HOME=$work/home
+unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_DATA_DIRS
+mkdir -p "$HOME"
+export SKERA_SIM_SCENARIO=$work/three.json
+echo '{"random_records": {"count": 3, "seed": 7}}' >"$SKERA_SIM_SCENARIO"
+cli=$root/usr/bin/skeram-cli
+sim=$root/usr/lib/skeram/libskeram-usb-sim.so
+"$cli" --usb-library "$sim" download "$work/three.skr" --wait 20 >/dev/null || fail "download through the packaged simulator"
+[ "$("$cli" show "$work/three.skr" | wc -l)" -ge 3 ] || fail "skeram-cli show"
+if [ -d "$work/mime/mime" ]; then
+  cp "$work/three.skr" "$work/three-noext"
+  type=$(XDG_DATA_HOME=$work/mime gio info -a standard::content-type "$work/three-noext" | awk '/content-type/ {print $2}')
+  [ "$type" = application/x-skeram-archive ] || fail "the archive's content is taken for $type"
+fi
+
+out=$(QT_QPA_PLATFORM=offscreen timeout 60 "$root/usr/bin/skeram" --check-start "$work/three.skr" 2>"$work/err.log") ||
+  { echo "$out"; cat "$work/err.log"; fail "skeram --check-start"; }
+expect() { grep -qxF "$1" <<<"$out" || { echo "$out"; fail "expected the line: $1"; }; }
+expect "layout: installed"
+expect "texts: $share/skeram/RUS.ini"
+expect "settings: $HOME/.config/skeram/setting.ini"
+expect "caption: СКЕРА-М-1.0 - three.skr"
+expect "rows: 3"
+! grep -Eiq 'warning|message' <<<"$out$(cat "$work/err.log" | grep -v XDG_RUNTIME_DIR)" || { echo "$out"; cat "$work/err.log"; fail "warnings at start"; }
+
+# The user's own language file wins over the installed one.
+mkdir -p "$HOME/.local/share/skeram"
+printf '[MainForm]\nHeader=Своя шапка\n' >"$HOME/.local/share/skeram/RUS.ini"
+out=$(QT_QPA_PLATFORM=offscreen timeout 60 "$root/usr/bin/skeram" --check-start "$work/three.skr" 2>/dev/null)
+expect "caption: Своя шапка - three.skr"
+
+"$cli" --usb-library "$sim" doctor >"$work/doctor.log" || { cat "$work/doctor.log"; fail "doctor with the simulator"; }
+grep -q "layout: installed" "$work/doctor.log" || fail "doctor does not see the installed layout"
+echo "package test: $(basename "$deb"), $(wc -l <<<"$contents") entries"
