@@ -7,5 +7,5 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKERAM_TESTS=OFF >/dev/null
-ninja -C build skeram skeram-cli skeram-usb-sim
+ninja -C build skeram skeram-cli skeram_usb_sim
 exec build/bin/skeram "$@"
