@@ -15,15 +15,20 @@ RequestBytes buildRequest(uint8_t code, uint16_t index)
     return r;
 }
 
+bool SendBytes(Transport &t, const uint8_t *bytes, uint32_t count)
+{
+    return t.BulkWrite(bytes, static_cast<int32_t>(count)) == static_cast<int>(count);
+}
+
 bool SendRequest(Transport &t, uint8_t code, uint16_t index)
 {
     const RequestBytes r = buildRequest(code, index);
-    return t.BulkWrite(r.bytes.data(), r.size) >= 0;
+    return SendBytes(t, r.bytes.data(), static_cast<uint32_t>(r.size));
 }
 
 bool ReceiveLengthWord(Transport &t, uint8_t *dest, uint32_t *length)
 {
-    if (t.BulkRead(dest, static_cast<int32_t>(proto::kLengthWordSize)) < 0)
+    if (t.BulkRead(dest, static_cast<int32_t>(proto::kLengthWordSize)) != static_cast<int>(proto::kLengthWordSize))
         return false;
     *length = proto::readU32(dest);
     return true;
@@ -45,12 +50,12 @@ bool SendLengthWord(Transport &t, uint32_t length)
 {
     uint8_t word[proto::kLengthWordSize];
     proto::writeU32(word, length);
-    return t.BulkWrite(word, static_cast<int32_t>(sizeof word)) >= 0;
+    return SendBytes(t, word, sizeof word);
 }
 
 bool SendBlock(Transport &t, const uint8_t *block, uint32_t size)
 {
-    return SendLengthWord(t, size) && t.BulkWrite(block, static_cast<int32_t>(size)) >= 0;
+    return SendLengthWord(t, size) && SendBytes(t, block, size);
 }
 
 std::array<uint8_t, proto::kClockPayloadSize> ClockPayload(const QDateTime &local)

@@ -2,6 +2,10 @@
 // The shape of every exchange with the instrument: a short request, then either a reply (a
 // length word and the data) or data of our own (a length word and a block), or, for the
 // clock, a bare 6-byte payload. A failed transfer ends the exchange; nothing is retried here.
+// A write counts as failed also when it moved fewer bytes than asked (libusb 0.1 reports a
+// transfer that ended in a stall that way): the instrument did not get the whole request or
+// block. So does a length word that came short, whose value would be partly stale. Data reads
+// may come short; the block check judges them.
 
 #include "device/Protocol.h"
 #include "device/Transport.h"
@@ -18,6 +22,9 @@ struct RequestBytes {
     int32_t size = 0;
 };
 RequestBytes buildRequest(uint8_t code, uint16_t index = 0);
+
+// One bulk write of all count bytes.
+bool SendBytes(Transport &t, const uint8_t *bytes, uint32_t count);
 
 // One bulk write of the request.
 bool SendRequest(Transport &t, uint8_t code, uint16_t index = 0);

@@ -138,11 +138,13 @@ int TLibUSB::OpenDevice()
         return 0;
     CloseDevice(); // a handle from before a bus change would otherwise leak
     device_ = entry<decltype(&::usb_open)>(E_open)(found);
+    // Without a handle every transfer would fail and the steps that are tried again would spin
+    // on it: connecting polls instead, as for an absent instrument.
+    if (!device_)
+        return 1;
     // Failures here are not reported: they show as a failed first transfer.
-    if (device_) {
-        entry<decltype(&::usb_set_configuration)>(E_set_configuration)(device_, proto::kConfiguration);
-        entry<decltype(&::usb_claim_interface)>(E_claim_interface)(device_, proto::kInterface);
-    }
+    entry<decltype(&::usb_set_configuration)>(E_set_configuration)(device_, proto::kConfiguration);
+    entry<decltype(&::usb_claim_interface)>(E_claim_interface)(device_, proto::kInterface);
     return 0;
 }
 

@@ -15,9 +15,13 @@ using namespace proto;
 
 namespace {
 enum Msg { MsgErrCRC, MsgDateTime, MsgAlloc, MsgErrorValue, MsgClockSet };
+
+// The least time between two tries of a step that failed: a refused or stalled transfer fails
+// at once, and without it the step would be retried thousands of times a second.
+constexpr int kRetryPauseMs = 200;
 }
 
-TUSBThread::TUSBThread(UsbLink &link, QObject *parent) : QThread(parent), link_(link)
+TUSBThread::TUSBThread(UsbLink &link, QObject *parent) : QThread(parent), link_(link), io_(link)
 {
     allocateRecords = [](std::vector<uint8_t> &buffer, size_t bytes) {
         try {
@@ -56,6 +60,7 @@ void TUSBThread::run()
         handOff();
         if (abortRequested())
             continue;
+        stepTime_.start();
         switch (op.state) {
         case StConnecting: stepConnecting(); break;
         case StVersion: stepVersion(); break;
@@ -121,6 +126,22 @@ void TUSBThread::finish()
     terminate_ = true;
 }
 
+void TUSBThread::retryAfterFailure()
+{
+    OperationData &op = operationData();
+    op.errorCode = ErrTransfer;
+    if (deviceGone(io_.last)) {
+        // The handle of an instrument that left the bus never works again; connecting polls the
+        // bus (with its own pauses) and opens the instrument anew when it is back.
+        link_.CloseDevice();
+        op.state = StConnecting;
+        return;
+    }
+    const qint64 left = kRetryPauseMs - stepTime_.elapsed();
+    if (left > 0)
+        msleep(static_cast<unsigned long>(left));
+}
+
 void TUSBThread::stepConnecting()
 {
     OperationData &op = operationData();
@@ -166,14 +187,14 @@ void TUSBThread::stepVersion()
 {
     OperationData &op = operationData();
     setIdlePriority(false);
-    if (!SendRequest(link_, ReqVersion)) {
-        op.errorCode = ErrTransfer;
+    if (!SendRequest(io_, ReqVersion)) {
+        retryAfterFailure();
         return;
     }
     op.errorCode = ErrNone;
     msleep(kPauseVersionMs);
-    if (!ReceiveReply(link_, version_, kVersionLimit)) {
-        op.errorCode = ErrTransfer;
+    if (!ReceiveReply(io_, version_, kVersionLimit)) {
+        retryAfterFailure();
         return;
     }
     op.errorCode = ErrNone; // the version text itself is not used
@@ -189,14 +210,14 @@ void TUSBThread::stepVersion()
 void TUSBThread::stepParameters()
 {
     OperationData &op = operationData();
-    if (!SendRequest(link_, ReqParameters)) {
-        op.errorCode = ErrTransfer;
+    if (!SendRequest(io_, ReqParameters)) {
+        retryAfterFailure();
         return;
     }
     op.errorCode = ErrNone;
     msleep(kPauseReadMs);
-    if (!ReceiveReply(link_, op.paramBlock.data(), kParamBlockSize)) {
-        op.errorCode = ErrTransfer;
+    if (!ReceiveReply(io_, op.paramBlock.data(), kParamBlockSize)) {
+        retryAfterFailure();
         return;
     }
     op.errorCode = ErrNone;
@@ -233,14 +254,14 @@ void TUSBThread::stepRecords()
         return;
     }
     for (uint32_t i = 0; i < op.recordCount && !abortRequested(); ++i) {
-        if (!SendRequest(link_, ReqRecord, static_cast<uint16_t>(i))) {
+        if (!SendRequest(io_, ReqRecord, static_cast<uint16_t>(i))) {
             op.errorCode = ErrTransfer;
             break;
         }
         op.errorCode = ErrNone;
         msleep(kPauseReadMs);
         uint8_t *slot = op.record(i);
-        if (!ReceiveReply(link_, slot, kRecordSize)) {
+        if (!ReceiveReply(io_, slot, kRecordSize)) {
             op.errorCode = ErrTransfer;
             break;
         }
@@ -267,14 +288,14 @@ void TUSBThread::stepReadMaterials()
 {
     OperationData &op = operationData();
     for (uint32_t i = 0; i < kMaterialCount && !abortRequested(); ++i) {
-        if (!SendRequest(link_, ReqMaterialRead, static_cast<uint16_t>(i))) {
+        if (!SendRequest(io_, ReqMaterialRead, static_cast<uint16_t>(i))) {
             op.errorCode = ErrTransfer;
             break;
         }
         op.errorCode = ErrNone;
         msleep(kPauseReadMs);
         uint8_t *entry = op.materialEntry(i);
-        if (!ReceiveReply(link_, entry, kMaterialEntrySize)) {
+        if (!ReceiveReply(io_, entry, kMaterialEntrySize)) {
             op.errorCode = ErrTransfer;
             break;
         }
@@ -296,14 +317,19 @@ void TUSBThread::stepWriteMaterials()
 {
     OperationData &op = operationData();
     // A failed entry does not stop the others; the next good request clears the error code.
+    // An instrument that left the bus takes none of the rest either.
     for (uint32_t i = 0; i < kMaterialCount && !abortRequested(); ++i) {
-        if (!SendRequest(link_, ReqMaterialWrite, static_cast<uint16_t>(i))) {
+        if (!SendRequest(io_, ReqMaterialWrite, static_cast<uint16_t>(i))) {
             op.errorCode = ErrTransfer;
+            if (deviceGone(io_.last))
+                break;
             continue;
         }
         op.errorCode = ErrNone;
-        if (!SendBlock(link_, op.materialEntry(i), kMaterialEntrySize)) {
+        if (!SendBlock(io_, op.materialEntry(i), kMaterialEntrySize)) {
             op.errorCode = ErrTransfer;
+            if (deviceGone(io_.last))
+                break;
             continue;
         }
         op.errorCode = ErrNone;
@@ -318,8 +344,8 @@ void TUSBThread::stepWriteMaterials()
 void TUSBThread::stepReadObjects()
 {
     OperationData &op = operationData();
-    if (!SendRequest(link_, ReqObjectsRead)) {
-        op.errorCode = ErrTransfer;
+    if (!SendRequest(io_, ReqObjectsRead)) {
+        retryAfterFailure();
         return;
     }
     op.errorCode = ErrNone;
@@ -328,8 +354,8 @@ void TUSBThread::stepReadObjects()
     if (abortRequested())
         return;
     uint32_t length = 0;
-    if (!ReceiveLengthWord(link_, op.objects.data(), &length)) {
-        op.errorCode = ErrTransfer;
+    if (!ReceiveLengthWord(io_, op.objects.data(), &length)) {
+        retryAfterFailure();
         return;
     }
     op.errorCode = ErrNone;
@@ -337,8 +363,8 @@ void TUSBThread::stepReadObjects()
     handOff();
     if (abortRequested())
         return;
-    if (!ReceiveData(link_, op.objects.data(), length, kObjectsBlockSize)) {
-        op.errorCode = ErrTransfer;
+    if (!ReceiveData(io_, op.objects.data(), length, kObjectsBlockSize)) {
+        retryAfterFailure();
         return;
     }
     op.errorCode = ErrNone;
@@ -358,8 +384,8 @@ void TUSBThread::stepWriteObjects()
 {
     OperationData &op = operationData();
     // A retry starts again from the request, so the instrument may see it more than once.
-    if (!SendRequest(link_, ReqObjectsWrite)) {
-        op.errorCode = ErrTransfer;
+    if (!SendRequest(io_, ReqObjectsWrite)) {
+        retryAfterFailure();
         return;
     }
     op.errorCode = ErrNone;
@@ -367,16 +393,16 @@ void TUSBThread::stepWriteObjects()
     handOff(); // the objects window builds the objects block here
     if (abortRequested())
         return;
-    if (!SendLengthWord(link_, kObjectsBlockSize)) {
-        op.errorCode = ErrTransfer;
+    if (!SendLengthWord(io_, kObjectsBlockSize)) {
+        retryAfterFailure();
         return;
     }
     progress = 60;
     handOff();
     if (abortRequested())
         return;
-    if (link_.BulkWrite(op.objects.data(), static_cast<int32_t>(kObjectsBlockSize)) < 0) {
-        op.errorCode = ErrTransfer;
+    if (!SendBytes(io_, op.objects.data(), kObjectsBlockSize)) {
+        retryAfterFailure();
         return;
     }
     op.errorCode = ErrNone;
@@ -389,13 +415,13 @@ void TUSBThread::stepScreen()
 {
     OperationData &op = operationData();
     for (uint32_t i = 0; i < kScreenBlockCount && !abortRequested(); ++i) {
-        if (!SendRequest(link_, ReqScreen, static_cast<uint16_t>(i))) {
+        if (!SendRequest(io_, ReqScreen, static_cast<uint16_t>(i))) {
             op.errorCode = ErrTransfer;
             break;
         }
         op.errorCode = ErrNone;
         msleep(kPauseReadMs);
-        if (!ReceiveReply(link_, op.screen.data(), kScreenBlockSize)) {
+        if (!ReceiveReply(io_, op.screen.data(), kScreenBlockSize)) {
             op.errorCode = ErrTransfer;
             break;
         }
@@ -417,14 +443,14 @@ void TUSBThread::stepClock()
 {
     OperationData &op = operationData();
     const auto payload = ClockPayload(QDateTime::currentDateTime());
-    if (!SendRequest(link_, ReqClock)) {
-        op.errorCode = ErrTransfer;
+    if (!SendRequest(io_, ReqClock)) {
+        retryAfterFailure();
         return;
     }
     op.errorCode = ErrNone;
     msleep(kPauseClockMs);
-    if (link_.BulkWrite(payload.data(), static_cast<int32_t>(payload.size())) < 0) {
-        op.errorCode = ErrTransfer;
+    if (!SendBytes(io_, payload.data(), static_cast<uint32_t>(payload.size()))) {
+        retryAfterFailure();
         return;
     }
     op.errorCode = ErrNone;

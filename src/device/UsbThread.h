@@ -7,7 +7,9 @@
 // hand-off or message.
 
 #include "device/OperationData.h"
+#include "device/Transport.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
 #include <cstdint>
@@ -19,7 +21,6 @@ class QObject;
 namespace skeram {
 
 class HandOffTarget;
-class UsbLink;
 
 class TUSBThread : public QThread {
     Q_OBJECT
@@ -47,10 +48,27 @@ protected:
     void run() override; // the main loop (Execute)
 
 private:
+    // The worker's transfers pass through here, so that a failure can tell an instrument that
+    // left the bus from one that only missed a transfer.
+    class Transfers : public Transport {
+    public:
+        explicit Transfers(UsbLink &link) : link_(link) {}
+        int BulkWrite(const uint8_t *bytes, int32_t count) override { return last = link_.BulkWrite(bytes, count); }
+        int BulkRead(uint8_t *buffer, int32_t count) override { return last = link_.BulkRead(buffer, count); }
+        int last = 0; // the result of the last transfer
+
+    private:
+        UsbLink &link_;
+    };
+
     void handOff();
     void message(int which);
     void setIdlePriority(bool idle);
     void finish(); // the end of every operation: device closed, buffer released, loop ends
+    // A failed transfer in a step that is tried again (error code 3). An instrument that left the
+    // bus is closed and looked for again from connecting; a failure that came at once is tried
+    // again only after a short pause, so the hand-offs never flood the user-interface thread.
+    void retryAfterFailure();
 
     void stepConnecting();
     void stepVersion();
@@ -64,6 +82,8 @@ private:
     void stepClock();
 
     UsbLink &link_;
+    Transfers io_;
+    QElapsedTimer stepTime_; // since the current step began
     HandOffTarget *window_ = nullptr;
     QObject *table_ = nullptr;
     void *extra_ = nullptr;

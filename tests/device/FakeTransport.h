@@ -15,7 +15,8 @@ struct FakeTransport : Transport {
     std::vector<QByteArray> writes;
     std::vector<int> readSizes; // counts asked for, in order
     std::deque<QByteArray> replies;
-    int failWriteAt = -1; // index of the write that fails
+    int failWriteAt = -1;  // index of the write that fails
+    int shortWriteAt = -1; // index of the write that moves one byte less, as a stalled one does
 
     int BulkWrite(const uint8_t *bytes, int32_t count) override
     {
@@ -23,6 +24,8 @@ struct FakeTransport : Transport {
             writes.emplace_back();
             return -5;
         }
+        if (int(writes.size()) == shortWriteAt)
+            count = std::max(count - 1, 0);
         writes.emplace_back(reinterpret_cast<const char *>(bytes), count);
         return count;
     }

@@ -5,6 +5,7 @@
 #include "device/Protocol.h"
 
 #include <QDateTime>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace skeram;
@@ -88,6 +89,39 @@ TEST(Framing, FailedReadsFailTheReply)
     FakeTransport half;
     half.replies.push_back(hex("74010000")); // the length word, then nothing
     EXPECT_FALSE(ReceiveReply(half, dest, proto::kRecordSize));
+}
+
+TEST(Framing, ShortWritesAndShortLengthWordsFail)
+{
+    // libusb 0.1 reports a transfer that ended in a stall as a success with fewer bytes.
+    const QByteArray entry = sealed(proto::kMaterialEntrySize, 'e');
+    const auto *bytes = reinterpret_cast<const uint8_t *>(entry.constData());
+    for (int at : {0, 1}) {
+        FakeTransport t;
+        t.shortWriteAt = at; // the length word, then the block
+        EXPECT_FALSE(SendBlock(t, bytes, proto::kMaterialEntrySize)) << at;
+        EXPECT_EQ(t.writes.size(), size_t(at + 1)) << "nothing follows a short write";
+    }
+    FakeTransport request;
+    request.shortWriteAt = 0;
+    EXPECT_FALSE(SendRequest(request, proto::ReqRecord, 7));
+    FakeTransport payload;
+    payload.shortWriteAt = 0;
+    EXPECT_FALSE(SendBytes(payload, bytes, 6));
+
+    // A length word of 2 bytes would leave the upper half stale.
+    uint8_t dest[proto::kRecordSize];
+    std::memset(dest, 0x01, sizeof dest);
+    FakeTransport half;
+    half.replies.push_back(hex("7401"));
+    half.replies.push_back(QByteArray(qsizetype(proto::kRecordSize), 'r'));
+    EXPECT_FALSE(ReceiveReply(half, dest, proto::kRecordSize));
+    EXPECT_EQ(half.readSizes, (std::vector<int>{4})) << "no data read after a short length word";
+
+    // Data may come short: the block check judges it.
+    FakeTransport shortData;
+    shortData.reply(QByteArray(10, 'd'), uint32_t(proto::kRecordSize));
+    EXPECT_TRUE(ReceiveReply(shortData, dest, proto::kRecordSize));
 }
 
 TEST(Framing, UnsoundBlocks)

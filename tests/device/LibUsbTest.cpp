@@ -90,3 +90,28 @@ TEST_F(LibUsb, NoInstrumentNoHandle)
     for (const auto &e : sim.log())
         EXPECT_NE(e.event, QStringLiteral("open"));
 }
+
+TEST_F(LibUsb, InstrumentThatCannotBeOpenedIsPolledForLikeAnAbsentOne)
+{
+    TLibUSB::setLibraryOverride(QStringLiteral(SKERAM_UNOPENABLE_USB));
+    TLibUSB usb;
+    ASSERT_EQ(usb.LoadLib(), 0);
+    EXPECT_EQ(usb.OpenDevice(), 1);
+    EXPECT_FALSE(usb.deviceOpen());
+
+    // Connecting polls; no step ever runs its transfers on a missing handle.
+    auto &ops = DeviceOperations::instance();
+    ops.setLink(&usb);
+    operationData().errorCode = ErrNone;
+    operationData().abortFlag = 0;
+    Recorder w;
+    w.onHandOff = [&](TUSBThread &) {
+        if (w.steps.size() == 3)
+            ops.abort(&w);
+    };
+    ASSERT_TRUE(ops.start(KindReadObjects, &w));
+    ASSERT_TRUE(ops.waitForIdle(5000));
+    ops.setLink(nullptr);
+    EXPECT_EQ(w.steps, (std::vector<Step>{{StConnecting, 0, ErrNone}, {StConnecting, 0, ErrNoDevice},
+                                          {StConnecting, 0, ErrNoDevice}}));
+}

@@ -140,6 +140,45 @@ TEST_F(Worker, AbsentInstrumentIsPolledUntilItShowsUp)
     EXPECT_EQ(w.steps.back(), (Step{StClosing, 100, 0}));
 }
 
+TEST_F(Worker, InstrumentThatLeavesDuringARetriedStepIsLookedForAgain)
+{
+    QJsonObject s = randomRecords(2);
+    s["faults"] = QJsonArray{fault("param", 0, "unplug")};
+    scenario(s);
+    Recorder w;
+    ASSERT_TRUE(run(KindDownload, &w));
+    Steps expected = connectTo(StVersion);
+    expected += {{2, 10, 0}, {2, 10, 0}};
+    expected += {{StConnecting, 10, ErrTransfer}, {StVersion, 10, 0}}; // the dead handle is closed
+    expected += {{2, 10, 0}, {2, 10, 0}, {3, 20, 0}, {3, 20, 0}, {3, 60, 0}, {3, 100, 0}, {10, 100, 0}};
+    EXPECT_EQ(w.steps, expected);
+    EXPECT_EQ(requestsOf(proto::ReqVersion), 2);
+    EXPECT_EQ(requestsOf(proto::ReqParameters), 2);
+    QStringList events;
+    for (const auto &e : sim->log())
+        if (!e.isTransfer())
+            events << e.event;
+    EXPECT_EQ(events.count(QStringLiteral("open")), 2);
+    EXPECT_EQ(events.count(QStringLiteral("close")), 2);
+    EXPECT_EQ(events.back(), QStringLiteral("close"));
+}
+
+TEST_F(Worker, AStepThatFailsAtOnceIsTriedAgainAfterAPause)
+{
+    scenario(QJsonObject{{"denied", true}}); // every transfer refused at once
+    Recorder w;
+    w.onHandOff = [&w](TUSBThread &) {
+        if (w.steps.size() == 6)
+            DeviceOperations::instance().abort();
+    };
+    ASSERT_TRUE(run(KindDownload, &w, nullptr, nullptr, 5000));
+    ASSERT_EQ(w.steps.size(), 6u);
+    for (size_t i = 3; i < w.steps.size(); ++i) {
+        EXPECT_EQ(w.steps[i], (Step{StVersion, 0, ErrTransfer}));
+        EXPECT_GE(w.times[i] - w.times[i - 1], 190);
+    }
+}
+
 TEST_F(Worker, RecordBufferThatCannotBeAllocatedEndsTheDownloadOnly)
 {
     scenario(randomRecords(3));

@@ -91,11 +91,9 @@ TEST_F(UsbfsWorker, UnplugDuringADownloadThenBackWhileConnecting)
     EXPECT_EQ(table.size(), 4);
 }
 
-// Disabled while the worker fails it: a step that is tried again after a failed transfer reuses
-// the handle of the unplugged instrument, so the worker retries at full speed, thousands of
-// hand-offs a second, and never reaches the instrument again when it is back. Enable it with the
-// fix (a transfer failing with ENODEV sends the worker back to connecting).
-TEST_F(UsbfsWorker, DISABLED_UnplugWhileReadingParametersGoesOnWhenTheInstrumentIsBack)
+// A transfer failing with ENODEV sends the worker back to connecting, which polls until the
+// instrument is back, instead of retrying on the handle of the unplugged instrument.
+TEST_F(UsbfsWorker, UnplugWhileReadingParametersGoesOnWhenTheInstrumentIsBack)
 {
     plugIn(withFault(randomRecords(2), "param", 0, "unplug"));
     TForm2 form;
