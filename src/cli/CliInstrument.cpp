@@ -110,7 +110,8 @@ RunResult runOperation(Context &ctx, OperationKind kind, CliTarget *target, void
     else if (result.exit == Library)
         err() << "skeram-cli: the libusb library cannot be loaded (" << TLibUSB::libraryFile() << ")\n";
     else if (result.exit == Transfer)
-        err() << "skeram-cli: the exchange with the instrument failed\n";
+        err() << "skeram-cli: the exchange with the instrument failed"
+              << (lastUsbReason().isEmpty() ? QString() : QStringLiteral(" (") + lastUsbReason() + u')') << '\n';
     return result;
 }
 

@@ -195,7 +195,9 @@ int download(Context &ctx, const QStringList &args)
         err() << "skeram-cli: no instrument (USB 03eb:0102) answered within " << waitSeconds << " s\n";
         return NoDevice;
     case Transfer:
-        err() << "skeram-cli: the exchange with the instrument failed or a block from it was damaged; nothing was saved\n";
+        err() << "skeram-cli: the exchange with the instrument failed or a block from it was damaged"
+              << (lastUsbReason().isEmpty() ? QString() : QStringLiteral(" (") + lastUsbReason() + u')')
+              << "; nothing was saved\n";
         return Transfer;
     case BadDate:
         err() << "skeram-cli: a measurement in the instrument carries an impossible date; nothing was saved\n";

@@ -17,9 +17,7 @@ ErrorStatus errorStatus(uint8_t errorCode, bool withDateText)
     case ErrNone: return {true, QString(), false};
     case ErrNoDevice: return {true, t.PowerCheck, true};
     case ErrTransfer: {
-        const QString reason = operationData().lastUsbResult < 0
-                                   ? MesLibUSB().forError(operationData().lastUsbResult)
-                                   : QString();
+        const QString reason = lastUsbReason();
         return {true, reason.isEmpty() ? t.ErrLink : t.ErrLink + QStringLiteral(": ") + reason, true};
     }
     case ErrNoRecords: return {true, t.NoData, true};
@@ -30,6 +28,12 @@ ErrorStatus errorStatus(uint8_t errorCode, bool withDateText)
     default: break;
     }
     return {};
+}
+
+QString lastUsbReason()
+{
+    const int result = operationData().lastUsbResult;
+    return result < 0 ? MesLibUSB().forError(result) : QString();
 }
 
 } // namespace skeram

@@ -85,5 +85,8 @@ struct ErrorStatus {
     bool ends = false;   // the window's part ends here for this hand-off
 };
 ErrorStatus errorStatus(uint8_t errorCode, bool withDateText = false);
+// The reason of the last failed transfer in the interface language ("Тайм-аут"); empty when the
+// last transfer went through.
+QString lastUsbReason();
 
 } // namespace skeram
