@@ -14,24 +14,26 @@ void RecordingLink::begin(UsbLink &inner)
 {
     inner_ = &inner;
     hinted_ = false;
-    loadLogged_ = false;
+    lastLoad_ = lastOpen_ = -1;
     operationData().lastUsbResult = 0;
 }
 
 int RecordingLink::LoadLib()
 {
     const int r = inner_->LoadLib();
-    // Connecting binds on every pass; one line per operation says enough.
-    if (!loadLogged_ || r != 0)
+    // Connecting binds and scans on every pass: a line only when the outcome changes.
+    if (r != lastLoad_)
         protocollog::event("load", r, TLibUSB::libraryFile());
-    loadLogged_ = loadLogged_ || r == 0;
+    lastLoad_ = r;
     return r;
 }
 
 int RecordingLink::OpenDevice()
 {
     const int r = inner_->OpenDevice();
-    protocollog::event("open", r);
+    if (r != lastOpen_)
+        protocollog::event("open", r);
+    lastOpen_ = r;
     return r;
 }
 

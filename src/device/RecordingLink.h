@@ -24,7 +24,8 @@ private:
 
     UsbLink *inner_ = nullptr;
     bool hinted_ = false;
-    bool loadLogged_ = false;
+    int lastLoad_ = -1; // the last results logged, so that polling does not fill the log
+    int lastOpen_ = -1;
 };
 
 } // namespace skeram

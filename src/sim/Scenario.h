@@ -54,7 +54,9 @@ struct Scenario {
     std::vector<ExtraDevice> extraDevices;
     std::vector<Fault> faults;
     bool denied = false;                  // the user may not use it: claim and transfers fail with -EACCES
-    std::optional<std::vector<LoggedTransfer>> replay; // answers played back from a protocol log
+    // "replay": a protocol log file (path as given, relative to the current folder) whose answers
+    // the instrument plays back instead of its own contents.
+    std::optional<std::vector<LoggedTransfer>> replay;
 };
 
 // Parses a scenario; keys left out take the demo instrument's contents, except the archive,
