@@ -1,17 +1,19 @@
 // Archive files, spreadsheet export and report layout on large tables.
 // Budgets: 100,000 rows load in 0.3 s (binary) and 1 s (text), save in 1 s (either form);
-// 65,534 rows export to .xlsx in 3 s; a 1,000-row report lays out and paints in 2 s.
+// 65,534 rows export to .xlsx in 3 s with at most 50 MB more memory; a 1,000-row report lays out and paints in 2 s.
 
 #include "archive/ArchiveFile.h"
 #include "archive/Report.h"
 #include "archive/XlsxExport.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -89,16 +91,43 @@ void BM_Save(benchmark::State &state, ArchiveForm form)
     }
 }
 
+// Resident set size and its peak, in kB, from /proc/self/status.
+long statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Forgets the process's peak resident set size, so the next peak is this step's own.
+bool resetPeakRss()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
 void BM_ExportXlsx(benchmark::State &state)
 {
     QTemporaryDir dir;
     const ArchiveTable &t = table(kMaxSheetRows);
     const std::vector<int> order = identity(t.size());
+    double extraMb = 0;
     for (auto _ : state) {
+        const bool peakKnown = resetPeakRss();
+        const long before = statusKb("VmRSS");
         QString error;
         if (!exportXlsx(dir.filePath(QStringLiteral("a.xlsx")), t, order, QStringLiteral("Архив измерений"), &error))
             state.SkipWithError(error.toStdString().c_str());
+        // Memory the export took beyond the table it reads: the peak while it ran.
+        if (peakKnown && before > 0)
+            extraMb = std::max(extraMb, (statusKb("VmHWM") - before) / 1024.0);
     }
+    state.counters["extra_MB"] = extraMb;
 }
 
 void BM_Report(benchmark::State &state)

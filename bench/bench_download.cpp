@@ -44,6 +44,7 @@ void BM_Download320(benchmark::State &state)
         DeviceOperations::instance().setLink(nullptr);
     }
     state.counters["floor_ms"] = kFloorMs;
+    state.counters["worst_ms"] = worst;
     state.counters["ratio"] = worst / kFloorMs;
 }
 
