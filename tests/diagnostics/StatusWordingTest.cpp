@@ -1,13 +1,17 @@
 // A failed transfer shows its reason after the link error text, in every window through the one
 // status rule; a user the instrument refuses is told once per operation how to install the udev
 // rule.
+#include "app/Mainform.h"
 #include "device/DeviceTestKit.h"
+#include "device/ProtocolLog.h"
 #include "device/ProgressDownload.h"
 #include "device/UdevAccess.h"
 #include "device/WorkerMessages.h"
 #include "archive/ArchiveTable.h"
 
+#include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include "ui/Dialogs.h"
 
 #include <QLabel>
@@ -129,6 +133,31 @@ TEST_F(StatusWording, TheRuleInThePackageIsTheRuleInTheHint)
         if (!line.trimmed().isEmpty() && !line.startsWith('#'))
             lines << QString::fromUtf8(line.trimmed());
     EXPECT_EQ(lines, QStringList{QLatin1String(udev::kRule)});
+}
+
+TEST_F(StatusWording, HelpLogsTheNextOperationOnly)
+{
+    TForm1 main;
+    ASSERT_NE(main.SaveProtocolLog, nullptr);
+    EXPECT_EQ(main.SaveProtocolLog->text(), QStringLiteral("Сохранить протокол обмена…"));
+    const QString file = dir.file(QStringLiteral("usb.jsonl"));
+    ui::installScript({nullptr, [&](const QString &) { return file; }});
+    main.SaveProtocolLog->trigger();
+    EXPECT_EQ(protocollog::file(), file);
+
+    ASSERT_TRUE(download(randomRecords(2)));
+    QString error;
+    const QList<simkit::LogEntry> log = simkit::readLog(file, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    int transfers = 0;
+    for (const simkit::LogEntry &e : log)
+        transfers += e.isTransfer();
+    EXPECT_EQ(transfers, 3 * (2 + 2)); // version, parameters, two records: each a request, a length, the data
+    EXPECT_TRUE(protocollog::file().isEmpty());
+
+    const qint64 size = QFileInfo(file).size();
+    ASSERT_TRUE(download(randomRecords(2)));
+    EXPECT_EQ(QFileInfo(file).size(), size);
 }
 
 } // namespace
