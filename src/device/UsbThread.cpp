@@ -367,13 +367,16 @@ void TUSBThread::stepReadObjects()
         retryAfterFailure();
         return;
     }
+    const size_t received = static_cast<size_t>(io_.last);
     op.errorCode = ErrNone;
     progress = 80;
     handOff();
     if (abortRequested())
         return;
+    // An entry a short reply did not reach still holds what an earlier read left there, sound
+    // as it may look: it did not come from the instrument now, so it counts as unsound too.
     for (size_t e = 0; e < kObjectCount; ++e)
-        if (!BlockIsSound(op.objectEntry(e), kObjectEntrySize))
+        if ((e + 1) * kObjectEntrySize > received || !BlockIsSound(op.objectEntry(e), kObjectEntrySize))
             message(MsgErrCRC);
     progress = 100;
     handOff();

@@ -292,6 +292,21 @@ TEST_F(Worker, ReadObjects)
     EXPECT_EQ(got.mid(4 * 36), demo.mid(4 * 36));
 }
 
+TEST_F(Worker, ObjectEntriesAShortReplyDidNotReachAreUnsoundThoughAnEarlierReadLeftThemSound)
+{
+    QJsonObject s;
+    s["faults"] = QJsonArray{QJsonObject{{"at", "objects"}, {"index", 1}, {"kind", "length"}, {"length", 1008}}};
+    scenario(s);
+    Recorder first;
+    ASSERT_TRUE(run(KindReadObjects, &first));
+    ASSERT_TRUE(messages.shown.empty());
+    Recorder second; // the reply stops before the last entry
+    ASSERT_TRUE(run(KindReadObjects, &second));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Ошибка контрольной суммы"));
+    EXPECT_EQ(second.steps.back(), (Step{StClosing, 100, 0}));
+}
+
 TEST_F(Worker, WriteObjectsSendsTheBlockBuiltInTheHandOff)
 {
     scenario(QJsonObject{});
