@@ -2,6 +2,7 @@
 
 #include "about/About.h"
 #include "about/Maker.h"
+#include "archive/ArchiveFile.h"
 #include "archive/ArchiveGrid.h"
 #include "archive/ArchiveProxy.h"
 #include "archive/ArchiveTable.h"
@@ -22,6 +23,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -75,6 +77,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     MemTableEh->setObjectName(QStringLiteral("MemTableEh"));
     DataSource = new ArchiveProxy(MemTableEh, this);
     DataSource->setObjectName(QStringLiteral("DataSource"));
+
+    // A file read into the table, or an emptied table, leaves nothing unfiled.
+    connect(MemTableEh, &QAbstractItemModel::modelReset, this, [this] { unfiledRows_ = false; });
 
     createActions();
     createMenus();
@@ -458,12 +463,31 @@ void TForm1::closeEvent(QCloseEvent *event)
 {
     // A running operation (the clock has no window of its own) stops with the program.
     DeviceOperations::instance().shutdown();
+    if (hasUnfiledRows())
+        saveRecoveryCopy();
     if (!SaveSettings()) {
         // The settings file could not be written: the program ends with status 1.
         settingsWriteFailed_ = true;
         QCoreApplication::exit(1);
     }
     event->accept();
+}
+
+bool TForm1::hasUnfiledRows() const { return unfiledRows_ && !MemTableEh->isEmpty(); }
+
+QString TForm1::saveRecoveryCopy()
+{
+    const QString dir = paths::recoveryDir();
+    if (!QDir().mkpath(dir))
+        return {};
+    QString path = dir + QDateTime::currentDateTime().toString(QStringLiteral("'Arhive' yyyy-MM-dd HH-mm-ss'.skr'"));
+    for (int i = 1; QFileInfo::exists(path); ++i)
+        path = dir + QDateTime::currentDateTime().toString(QStringLiteral("'Arhive' yyyy-MM-dd HH-mm-ss")) +
+               QStringLiteral(" (%1).skr").arg(i);
+    if (!saveArchive(path, *MemTableEh, DataSource->orderedRows(false), ArchiveForm::Binary, nullptr))
+        return {};
+    unfiledRows_ = false;
+    return path;
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)

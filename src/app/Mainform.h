@@ -140,6 +140,12 @@ public:
     void SaveAsExcelFile(const QString &sheetName, const QString &file);
     void PrintExecute();
 
+    // Downloaded rows that no file holds yet are kept in a recovery copy when the program closes
+    // (it closes without asking); writing or reading a whole archive clears the mark.
+    void markArchiveWritten() { unfiledRows_ = false; }
+    bool hasUnfiledRows() const;
+    QString saveRecoveryCopy(); // the file written, or empty
+
     // True when closing failed to write the settings; the program then ends with status 1.
     bool settingsWriteFailed() const { return settingsWriteFailed_; }
 
@@ -160,6 +166,7 @@ private:
     SkinManager *skins_ = nullptr;
     QTranslator *qtTranslator_ = nullptr;
     bool settingsWriteFailed_ = false;
+    bool unfiledRows_ = false;
     bool created_ = false;
 };
 

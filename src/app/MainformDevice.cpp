@@ -20,7 +20,10 @@ void TForm1::ReadFromDeviceExecute()
     if (!DeviceOperations::instance().start(KindDownload, Form2, MemTableEh))
         return;
     // The hand-off closes the window when the rows are in; closing it by hand stops the download.
+    const int before = MemTableEh->size();
     Form2->exec();
+    if (MemTableEh->size() > before)
+        unfiledRows_ = true;
 }
 
 // The configuration and screen windows read at once and stay open until the operator closes

@@ -31,8 +31,10 @@ enum class SaveOutcome { NothingToSave, Declined, Saved, Failed };
 bool writeTable(TForm1 &form, const QString &path, ArchiveForm archiveForm)
 {
     QString error;
-    if (saveArchive(path, *form.MemTableEh, form.DataSource->orderedRows(false), archiveForm, &error))
+    if (saveArchive(path, *form.MemTableEh, form.DataSource->orderedRows(false), archiveForm, &error)) {
+        form.markArchiveWritten();
         return true;
+    }
     ui::message(&form, error, Mes().Error, ui::Icon::Error);
     return false;
 }

@@ -108,6 +108,11 @@ QString archiveDir()
     return withSlash(QFileInfo(docs).isDir() ? docs : QDir::homePath());
 }
 
+QString recoveryDir()
+{
+    return installed() ? userDataDir() + QStringLiteral("recovered/") : exeDir() + QStringLiteral("Recovered/");
+}
+
 QString simulatorLibrary()
 {
     const QString beside = exeDir() + kSimulator;

@@ -39,6 +39,9 @@ QStringList skinsDirs();
 QString helpFile();
 // The folder a new archive is first named in.
 QString archiveDir();
+// Where closing the program keeps downloaded rows that were never written to a file:
+// "Recovered/" beside the executable, or "recovered/" in the user's data folder when installed.
+QString recoveryDir();
 // The instrument simulator library: beside the executable, else "<prefix>/lib/skeram/".
 QString simulatorLibrary();
 

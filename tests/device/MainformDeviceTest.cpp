@@ -2,6 +2,7 @@
 
 #include "DeviceTestKit.h"
 #include "app/Mainform.h"
+#include "archive/ArchiveFile.h"
 #include "archive/ArchiveTable.h"
 #include "config/Materials.h"
 #include "config/Objects.h"
@@ -13,6 +14,7 @@
 #include "ui/Dialogs.h"
 
 #include <QAction>
+#include <QDir>
 #include <QTimer>
 #include <functional>
 
@@ -105,4 +107,32 @@ TEST_F(MainformDevice, ObjectsMaterialsAndScreenOpenWithTheirReads)
     }
     // The editors read the English slot.
     EXPECT_EQ(form->Form3->language(), 1);
+}
+
+// Closing does not ask about unsaved rows; downloaded rows no file holds are kept in a
+// recovery copy instead, and rows that went into a file are not copied again.
+TEST_F(MainformDevice, ClosingKeepsDownloadedRowsInARecoveryCopy)
+{
+    scenario(randomRecords(2));
+    form->DownloadArchive->trigger();
+    ASSERT_EQ(form->MemTableEh->size(), 2);
+    ASSERT_TRUE(DeviceOperations::instance().waitForIdle(3000));
+    EXPECT_TRUE(form->hasUnfiledRows());
+    form->close();
+    const QDir recovered(dir.file(QStringLiteral("Recovered")));
+    const QStringList files = recovered.entryList({QStringLiteral("*.skr")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const ArchiveLoadResult copy = loadArchive(recovered.filePath(files.front()));
+    ASSERT_TRUE(copy.ok) << copy.error.toStdString();
+    EXPECT_EQ(copy.rows.size(), 2u);
+    EXPECT_TRUE(ui::shownMessages().empty()); // no question on the way out
+
+    // Saved rows leave nothing behind.
+    QDir(recovered).removeRecursively();
+    form->archiveFolder = dir.path();
+    form->archiveFileName = QStringLiteral("kept.skr");
+    form->SaveAsAccept(dir.file(QStringLiteral("kept.skr")));
+    EXPECT_FALSE(form->hasUnfiledRows());
+    form->close();
+    EXPECT_FALSE(QDir(dir.file(QStringLiteral("Recovered"))).exists());
 }
