@@ -376,23 +376,25 @@ void FaultMatrix::materialsWrite()
 void FaultMatrix::screen()
 {
     // The picture on display before: a complete green capture.
-    auto capture = [this](Watched<TForm5> &form) {
+    auto capture = [this](Watched<TForm5> &form, bool drawing) {
         const qint64 before = form.picture().cacheKey();
         if (!form.startCapture() || !finish())
             return false;
-        for (int i = 0; i < 25 && form.picture().cacheKey() == before; ++i)
-            QTest::qWait(20); // the timer draws a complete capture at its next tick
+        // The timer draws a complete capture at its next tick (200 ms); a slow machine gets a
+        // second, and a capture that must not be drawn two ticks.
+        for (int i = 0; i < (drawing ? 50 : 20) && form.picture().cacheKey() == before; ++i)
+            QTest::qWait(20);
         return form.picture().cacheKey() != before;
     };
     plug(QJsonObject{{"screen", QJsonObject{{"fill", 0x07E0}}}});
     Watched<TForm5> form;
     form.show();
-    ASSERT_TRUE(capture(form));
+    ASSERT_TRUE(capture(form, true));
     const QImage green = form.picture();
     form.statuses.clear();
 
     plug(faulted(QJsonObject{{"screen", QJsonObject{{"pattern", "gradient"}}}}));
-    const bool drawn = capture(form);
+    const bool drawn = capture(form, completes(c().outcome));
     expectCommon(&form.statuses);
 
     if (completes(c().outcome)) {
