@@ -119,7 +119,11 @@ ImpactChart::ImpactChart(QWidget *parent) : QChartView(parent)
     series_->attachAxis(left_);
     connect(chart_, &QChart::plotAreaChanged, this, [this] { updateTicks(); });
 
+    // The view made a chart of its own when it was built and lets go of it here without
+    // deleting it.
+    QChart *initial = chart();
     setChart(chart_);
+    delete initial;
     setRenderHint(QPainter::Antialiasing);
     setRubberBand(QChartView::RectangleRubberBand);
     setFrameShape(QFrame::NoFrame);
