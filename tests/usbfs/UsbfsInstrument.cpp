@@ -325,7 +325,9 @@ gboolean UsbfsInstrument::Impl::submit(UMockdevIoctlClient *client, Opened &o, U
 UsbfsInstrument::UsbfsInstrument() : d(std::make_unique<Impl>())
 {
     d->bed = umockdev_testbed_new();
-    d->root = QString::fromUtf8(umockdev_testbed_get_root_dir(d->bed));
+    gchar *root = umockdev_testbed_get_root_dir(d->bed); // ours to free
+    d->root = QString::fromUtf8(root);
+    g_free(root);
     // The bus and its root hub are there from the start, so libusb finds /dev/bus/usb when it is
     // initialised, and bus 001 stays while the instrument is away.
     gchar *hub = umockdev_testbed_add_device(d->bed, "usb", "usb1", nullptr,

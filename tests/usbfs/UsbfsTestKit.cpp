@@ -37,6 +37,7 @@ void UsbfsTest::SetUp()
 void UsbfsTest::TearDown()
 {
     DeviceTest::TearDown();
+    link->CloseDevice(); // the link tests open it by hand, and the link does not close on its own
     bus().unplug();
     bus().refuseClaim(0);
 }
