@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QtCore/qtsan_impl.h>
 #include <cstdio>
 
 namespace skeram {
@@ -57,7 +58,19 @@ void runOnUiThread(const std::function<void()> &fn)
         fn();
         return;
     }
-    QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+    // The blocking call waits on a futex, which ThreadSanitizer cannot see; the marks tell it
+    // that the call orders the worker's steps around the hand-off (they are empty otherwise).
+    char order = 0; // its address names this hand-off
+    QtTsan::futexRelease(&order);
+    QMetaObject::invokeMethod(
+        app,
+        [&fn, &order] {
+            QtTsan::futexAcquire(&order);
+            fn();
+            QtTsan::futexRelease(&order);
+        },
+        Qt::BlockingQueuedConnection);
+    QtTsan::futexAcquire(&order);
 }
 
 } // namespace skeram
