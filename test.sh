@@ -1,10 +1,86 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test, in stages:
+#   normal  the build in build/ and every test, with the package checks
+#   asan    the whole build with AddressSanitizer + UndefinedBehaviorSanitizer, every test
+#   tsan    the worker, hand-off and end-to-end tests with ThreadSanitizer
+#   fuzz    every fuzz target for a short while (clang, libFuzzer)
+# `./test.sh` runs them all in that order; `./test.sh asan tsan` runs only the stages named.
+# Each stage says when it starts; the first failure stops the run and names its stage.
 set -euo pipefail
 cd "$(dirname "$0")"
+src=$(pwd)
+
+all_stages=(normal asan tsan fuzz)
+stages=("${@:-${all_stages[@]}}")
+for s in "${stages[@]}"; do
+  [[ " ${all_stages[*]} " == *" $s "* ]] || { echo "test.sh: no stage '$s' (stages: ${all_stages[*]})" >&2; exit 2; }
+done
+
+current=setup
+started=$SECONDS
+trap 'echo "test.sh: FAILED in stage $current (line $LINENO, after $((SECONDS - started)) s)" >&2' ERR
+stage() {
+  current=$1
+  echo
+  echo "=== $(date +%T) [$((SECONDS - started)) s] stage $1: $2"
+}
+export QT_QPA_PLATFORM=offscreen
+
+# Sanitizer builds: -O1 keeps them fast enough, -g1 keeps file and line in their reports.
+sanitized() {
+  local dir=$1 what=$2
+  shift 2
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" \
+    "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DSKERAM_SANITIZE="$what" -DSKERAM_TESTS=ON "$@" >/dev/null
+}
+# Every finding fails the test that made it; reports name the suppressions file they went past.
+sup=$src/scripts/sanitizers
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$sup/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$sup/ubsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$sup/tsan.supp"
+
+stage setup "Debian packages"
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKERAM_TESTS=ON >/dev/null
-ninja -C build
-# The Debian package, for installing by hand; the test "package" makes and checks its own copy.
-(cd build && cpack -G DEB -B package >/dev/null)
-QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j2
+
+for s in "${stages[@]}"; do
+  case $s in
+  normal)
+    stage normal "build/ and every test, the package"
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKERAM_TESTS=ON >/dev/null
+    ninja -C build
+    # The Debian package, for installing by hand; the test "package" makes and checks its own copy.
+    (cd build && cpack -G DEB -B package >/dev/null)
+    ctest --test-dir build --output-on-failure -j2
+    ;;
+  asan)
+    stage asan "build-asan/ with AddressSanitizer + UndefinedBehaviorSanitizer, every test"
+    sanitized build-asan address,undefined
+    ninja -C build-asan
+    # umockdev's preload comes before the sanitizer's runtime in the usbfs tests; the runtime
+    # still catches what it must, it only cannot be first in that one process.
+    ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0" \
+      ctest --test-dir build-asan --output-on-failure -j2
+    ;;
+  tsan)
+    stage tsan "build-tsan/ with ThreadSanitizer: worker, hand-off and end-to-end tests"
+    sanitized build-tsan thread
+    dirs=()
+    for d in device faults config screen; do [ -d "tests/$d" ] && dirs+=("tests/$d"); done
+    ninja -C build-tsan "${dirs[@]/%//all}"
+    for d in "${dirs[@]}"; do
+      ctest --test-dir "build-tsan/$d" --output-on-failure -j2
+    done
+    ;;
+  fuzz)
+    stage fuzz "build-fuzz/ with clang and libFuzzer, every target 30 s"
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+      -DCMAKE_CXX_COMPILER=clang++ -DSKERAM_FUZZ=ON -DSKERAM_TESTS=OFF >/dev/null
+    ninja -C build-fuzz fuzzers
+    fuzz/run build-fuzz 30
+    ;;
+  esac
+done
+current=done
+echo
+echo "=== $(date +%T) all stages passed (${stages[*]}) in $((SECONDS - started)) s"

@@ -11,7 +11,7 @@ packages=(
   # run: texts of Qt's own dialogs, fonts the windows name (Tahoma, Verdana, Courier New)
   qt6-translations-l10n qt6-qpa-plugins fonts-dejavu-core fonts-liberation2
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev poppler-utils unzip imagemagick xauth xvfb
+  libgtest-dev libgmock-dev libbenchmark-dev poppler-utils unzip imagemagick xauth xvfb python3
   umockdev libumockdev-dev
   # packaging checks
   desktop-file-utils appstream dpkg-dev file
