@@ -6,7 +6,7 @@
 #   fuzz    every fuzz target for a short while (clang, libFuzzer)
 # `./test.sh` runs them all in that order; `./test.sh asan tsan` runs only the stages named.
 # Each stage says when it starts; the first failure stops the run and names its stage.
-set -euo pipefail
+set -Eeuo pipefail
 cd "$(dirname "$0")"
 src=$(pwd)
 
@@ -33,7 +33,7 @@ sanitized() {
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" \
     "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DSKERAM_SANITIZE="$what" -DSKERAM_TESTS=ON "$@" >/dev/null
 }
-# Every finding fails the test that made it; reports name the suppressions file they went past.
+# Every finding fails the test that made it; the suppressions files say what is let through and why.
 sup=$src/scripts/sanitizers
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$sup/lsan.supp:print_suppressions=0"
