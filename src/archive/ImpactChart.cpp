@@ -234,52 +234,46 @@ void ImpactChart::fittedBottom(double &newMin, double &newMax) const
 
 // Each routine sets its own bound first when the axis allows it, else the opposite bound first,
 // so that no step ever asks for a minimum above the maximum.
+void ImpactChart::fitUpperBound(QValueAxis *axis, double newMin, double newMax)
+{
+    if (axis->min() >= newMax)
+        setAxisMin(axis, newMin);
+    setAxisMax(axis, newMax);
+}
+
+void ImpactChart::fitLowerBound(QValueAxis *axis, double newMin, double newMax)
+{
+    if (axis->max() <= newMin)
+        setAxisMax(axis, newMax);
+    setAxisMin(axis, newMin);
+}
+
 void ImpactChart::SetOptimalTopMarginToLeftAxis()
 {
     double newMin, newMax;
     fittedLeft(newMin, newMax);
-    if (left_->min() < newMax) {
-        setAxisMax(left_, newMax);
-    } else {
-        setAxisMin(left_, newMin);
-        setAxisMax(left_, newMax);
-    }
+    fitUpperBound(left_, newMin, newMax);
 }
 
 void ImpactChart::SetOptimalBottomMarginToLeftAxis()
 {
     double newMin, newMax;
     fittedLeft(newMin, newMax);
-    if (left_->max() > newMin) {
-        setAxisMin(left_, newMin);
-    } else {
-        setAxisMax(left_, newMax);
-        setAxisMin(left_, newMin);
-    }
+    fitLowerBound(left_, newMin, newMax);
 }
 
 void ImpactChart::SetOptimalLeftMarginToBottomAxis()
 {
     double newMin, newMax;
     fittedBottom(newMin, newMax);
-    if (bottom_->max() > newMin) {
-        setAxisMin(bottom_, newMin);
-    } else {
-        setAxisMax(bottom_, newMax);
-        setAxisMin(bottom_, newMin);
-    }
+    fitLowerBound(bottom_, newMin, newMax);
 }
 
 void ImpactChart::SetOptimalRightMarginToBottomAxis()
 {
     double newMin, newMax;
     fittedBottom(newMin, newMax);
-    if (bottom_->min() < newMax) {
-        setAxisMax(bottom_, newMax);
-    } else {
-        setAxisMin(bottom_, newMin);
-        setAxisMax(bottom_, newMax);
-    }
+    fitUpperBound(bottom_, newMin, newMax);
 }
 
 void ImpactChart::updateTicks()

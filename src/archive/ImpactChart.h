@@ -76,6 +76,9 @@ private:
     // Bounds past the opposite bound are refused: false, and the axis stays as it was.
     static bool setAxisMin(QValueAxis *axis, double v);
     static bool setAxisMax(QValueAxis *axis, double v);
+    // Fit one bound of an axis, setting the opposite bound first where the order demands it.
+    static void fitUpperBound(QValueAxis *axis, double newMin, double newMax);
+    static void fitLowerBound(QValueAxis *axis, double newMin, double newMax);
     void fittedLeft(double &newMin, double &newMax) const;
     void fittedBottom(double &newMin, double &newMax) const;
     void updateTicks();
