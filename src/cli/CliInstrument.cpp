@@ -115,4 +115,20 @@ RunResult runOperation(Context &ctx, OperationKind kind, CliTarget *target, void
     return result;
 }
 
+int readOrWrite(Context &ctx, const QStringList &all, SubCommand read, SubCommand write, int (*usage)())
+{
+    QStringList args = all;
+    InstrumentOptions options;
+    if (!takeInstrumentOptions(args, options))
+        return Usage;
+    if (args.isEmpty())
+        return usage();
+    const QString sub = args.takeFirst();
+    if (sub == QLatin1String("read"))
+        return read(ctx, args, options);
+    if (sub == QLatin1String("write"))
+        return write(ctx, args, options);
+    return usage();
+}
+
 } // namespace skeram::cli

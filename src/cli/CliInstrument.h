@@ -21,6 +21,10 @@ struct InstrumentOptions {
 // Takes "--wait SECONDS" out of args. False, after a message, when its value is not a number.
 bool takeInstrumentOptions(QStringList &args, InstrumentOptions &options);
 
+// "NAME read …" and "NAME write …": the instrument options, then the sub-command.
+using SubCommand = int (*)(Context &, const QStringList &, const InstrumentOptions &);
+int readOrWrite(Context &ctx, const QStringList &args, SubCommand read, SubCommand write, int (*usage)());
+
 class CliTarget : public HandOffTarget {
 public:
     // The command's own part, after the common bookkeeping.

@@ -52,8 +52,9 @@ int readObjects(Context &ctx, const InstrumentOptions &options, QStringList *nam
     return Done;
 }
 
-int readCommand(Context &ctx, QStringList args, const InstrumentOptions &options)
+int readCommand(Context &ctx, const QStringList &given, const InstrumentOptions &options)
 {
+    QStringList args = given;
     const bool json = args.removeAll(QStringLiteral("--json")) > 0;
     if (!args.isEmpty())
         return usage();
@@ -143,21 +144,7 @@ int writeCommand(Context &ctx, const QStringList &args, const InstrumentOptions 
     return Done;
 }
 
-int objects(Context &ctx, const QStringList &all)
-{
-    QStringList args = all;
-    InstrumentOptions options;
-    if (!takeInstrumentOptions(args, options))
-        return Usage;
-    if (args.isEmpty())
-        return usage();
-    const QString sub = args.takeFirst();
-    if (sub == QLatin1String("read"))
-        return readCommand(ctx, args, options);
-    if (sub == QLatin1String("write"))
-        return writeCommand(ctx, args, options);
-    return usage();
-}
+int objects(Context &ctx, const QStringList &args) { return readOrWrite(ctx, args, readCommand, writeCommand, usage); }
 
 } // namespace
 
