@@ -2,6 +2,7 @@
 
 #include "ArchiveSamples.h"
 #include "archive/ArchiveFile.h"
+#include "support/CliRun.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -14,19 +15,8 @@ using namespace skeram::test;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    QString out, err;
-};
-
-Result cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(binDir() + QStringLiteral("/skeram-cli"), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
+using Result = CliResult;
+Result cli(const QStringList &args) { return runCli(args); }
 
 class CliArchive : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 
 #include "DeviceTestKit.h"
 #include "archive/ArchiveFile.h"
+#include "support/CliRun.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -12,19 +13,8 @@ using namespace skeram::test;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    QString out, err;
-};
-
-Result cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(binDir() + QStringLiteral("/skeram-cli"), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
+using Result = CliResult;
+Result cli(const QStringList &args) { return runCli(args); }
 
 class Cli : public ::testing::Test {
 protected:

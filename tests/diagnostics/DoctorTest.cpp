@@ -1,6 +1,6 @@
 // skeram-cli doctor: in words what keeps the instrument from talking, and an exit status that says
 // whether all is well.
-#include "CliRun.h"
+#include "support/CliRun.h"
 #include "sim/testkit/SimTestkit.h"
 
 #include <QJsonObject>

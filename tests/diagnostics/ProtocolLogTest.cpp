@@ -1,6 +1,6 @@
 // The protocol log of skeram-cli --usb-log: the simulator's own log format, and a download played
 // back from it by the simulator gives the same archive.
-#include "CliRun.h"
+#include "support/CliRun.h"
 #include "sim/testkit/SimTestkit.h"
 
 #include <QFile>
