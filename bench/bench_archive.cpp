@@ -116,7 +116,7 @@ void BM_ExportXlsx(benchmark::State &state)
     QTemporaryDir dir;
     const ArchiveTable &t = table(kMaxSheetRows);
     const std::vector<int> order = identity(t.size());
-    double extraMb = 0;
+    double extraMb = -1; // stays below 0 where the peak cannot be reset, and is then not reported
     for (auto _ : state) {
         const bool peakKnown = resetPeakRss();
         const long before = statusKb("VmRSS");
@@ -127,7 +127,8 @@ void BM_ExportXlsx(benchmark::State &state)
         if (peakKnown && before > 0)
             extraMb = std::max(extraMb, (statusKb("VmHWM") - before) / 1024.0);
     }
-    state.counters["extra_MB"] = extraMb;
+    if (extraMb >= 0)
+        state.counters["extra_MB"] = extraMb;
 }
 
 void BM_Report(benchmark::State &state)
