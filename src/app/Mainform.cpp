@@ -91,6 +91,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     status->setObjectName(QStringLiteral("StatusBar"));
     status->setSizeGripEnabled(true);
     setStatusBar(status);
+    setAcceptDrops(true); // an archive file dropped on the window opens
 
     TrayIcon = new QSystemTrayIcon(this);
     TrayIcon->setObjectName(QStringLiteral("TrayIcon"));

@@ -10,7 +10,12 @@
 #include "ui/Dialogs.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QUrl>
 
 #include <limits>
 
@@ -25,7 +30,30 @@ const QString kArchiveFilter = QStringLiteral("СКЕРА-M-1.0 (*.skr);;Все 
 const QString kArchiveSuffix = QStringLiteral("skr");
 const QString kFirstName = QStringLiteral("Arhive 0.skr");
 
-enum class SaveOutcome { NothingToSave, Declined, Saved, Failed };
+// Texts of the program's own that the language files do not hold (0 Russian, 1 English).
+struct KeptTexts {
+    const char *kept;    // %1: the recovery copy
+    const char *notKept; // %1: the recovery folder, %2: the Save As entry
+};
+constexpr KeptTexts kKeptTexts[2] = {
+    {"Загруженные измерения, не сохранённые в файл, записаны в %1",
+     "Загруженные измерения не сохранены ни в одном файле, а записать их копию в %1 не удалось.\n"
+     "Сохраните их (\"%2\") и откройте файл снова."},
+    {"Downloaded measurements that no file held are kept in %1",
+     "The downloaded measurements are not saved in any file, and a copy of them could not be written to %1.\n"
+     "Save them (\"%2\") and open the file again."},
+};
+
+// The one local file a drag carries, or nothing.
+QString droppedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
+        return {};
+    const QString file = data->urls().front().toLocalFile();
+    return QFileInfo(file).isFile() ? file : QString();
+}
+
+enum class SaveOutcome { NothingToSave, Declined, Cancelled, Saved, Failed };
 
 // Writes the whole table, in the grid's order, whatever the search panel shows.
 bool writeTable(TForm1 &form, const QString &path, ArchiveForm archiveForm)
@@ -45,13 +73,19 @@ SaveOutcome askToSave(TForm1 &form)
     if (form.MemTableEh->isEmpty() || !(form.archiveBits & Unsaved))
         return SaveOutcome::NothingToSave;
     const auto yesNoCancel = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    if (ui::message(&form, Mes().Save + u' ' + form.archiveFileName + QStringLiteral(" ?"), Mes().Warning,
-                    ui::Icon::Question, yesNoCancel) != QMessageBox::Yes)
-        return SaveOutcome::Declined;
-    if (QFileInfo::exists(form.archivePath()) &&
-        ui::message(&form, Mes().FileThisName + u' ' + form.archiveFileName + u' ' + Mes().ThereExists, Mes().Warning,
-                    ui::Icon::Question, yesNoCancel) != QMessageBox::Yes)
-        return SaveOutcome::Declined;
+    const auto outcome = [](int answer) {
+        return answer == QMessageBox::Cancel ? SaveOutcome::Cancelled : SaveOutcome::Declined;
+    };
+    const int save = ui::message(&form, Mes().Save + u' ' + form.archiveFileName + QStringLiteral(" ?"),
+                                 Mes().Warning, ui::Icon::Question, yesNoCancel);
+    if (save != QMessageBox::Yes)
+        return outcome(save);
+    if (QFileInfo::exists(form.archivePath())) {
+        const int replace = ui::message(&form, Mes().FileThisName + u' ' + form.archiveFileName + u' ' + Mes().ThereExists,
+                                        Mes().Warning, ui::Icon::Question, yesNoCancel);
+        if (replace != QMessageBox::Yes)
+            return outcome(replace);
+    }
     // The old file is replaced only by a complete new one.
     return writeTable(form, form.archivePath(), ArchiveForm::Binary) ? SaveOutcome::Saved : SaveOutcome::Failed;
 }
@@ -60,8 +94,10 @@ SaveOutcome askToSave(TForm1 &form)
 
 void TForm1::NewExecute()
 {
-    // Rows the operator asked to keep are not emptied when they could not be written.
-    if (askToSave(*this) == SaveOutcome::Failed)
+    // Cancel keeps everything as it is, and so does a save the operator asked for that failed:
+    // the rows are emptied only when they were written or the operator said No.
+    const SaveOutcome saved = askToSave(*this);
+    if (saved == SaveOutcome::Cancelled || saved == SaveOutcome::Failed)
         return;
     if (!MemTableEh->isEmpty())
         MemTableEh->clear();
@@ -111,6 +147,20 @@ bool TForm1::OpenAccept(const QString &file)
         ui::message(this, QFileInfo(file).fileName() + QStringLiteral(": ") + loaded.error, Mes().Error, ui::Icon::Error);
         return false;
     }
+    // Opening does not ask about the rows on screen, so downloaded rows that no file holds are
+    // first kept in a recovery copy; when even that cannot be written, they stay on screen.
+    const KeptTexts &texts = kKeptTexts[options.LangId() & 1];
+    QString kept;
+    if (hasUnfiledRows()) {
+        kept = saveRecoveryCopy();
+        if (kept.isEmpty()) {
+            QString saveAs = SaveAs->text();
+            saveAs.remove(u'&');
+            ui::message(this, QString::fromUtf8(texts.notKept).arg(QDir::toNativeSeparators(paths::recoveryDir()), saveAs),
+                        Mes().Error, ui::Icon::Error);
+            return false;
+        }
+    }
     const QFileInfo info(file);
     archiveFolder = info.absolutePath();
     archiveFileName = info.fileName();
@@ -128,7 +178,33 @@ bool TForm1::OpenAccept(const QString &file)
     openedRowCount = MemTableEh->size();
     archiveBits = static_cast<quint8>((archiveBits | Named) & ~Unsaved);
     updateCaption();
+    if (!kept.isEmpty())
+        statusBar()->showMessage(QString::fromUtf8(texts.kept).arg(QDir::toNativeSeparators(kept)));
     return true;
+}
+
+// An archive file dropped on the window opens as if chosen in the open dialog.
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent *event)
+{
+    const QString file = droppedFile(event->mimeData());
+    if (file.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Opened once the drag has ended, so that a message about the file does not hold up the
+    // program it came from.
+    QMetaObject::invokeMethod(
+        this,
+        [this, file] {
+            activateWindow();
+            OpenAccept(file);
+        },
+        Qt::QueuedConnection);
 }
 
 void TForm1::OpenFromCommandLine(const QStringList &args)

@@ -10,6 +10,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QPrintPreviewDialog>
 #include <QProcess>
@@ -154,7 +158,7 @@ TEST_F(MainFiles, SaveQuestionBeforeASecondNew)
         EXPECT_EQ(shown()[0].caption, kWarning);
         EXPECT_EQ(shown()[0].icon, ui::Icon::Question);
         EXPECT_EQ(shown()[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        EXPECT_TRUE(form->MemTableEh->isEmpty());
+        EXPECT_EQ(form->MemTableEh->size(), answer == QMessageBox::Cancel ? 20 : 0) << "Cancel keeps the rows";
         const QString first = dir.file(QStringLiteral("Arhive 0.skr"));
         if (answer == QMessageBox::Yes) {
             const QByteArray bytes = readAll(first);
@@ -189,6 +193,29 @@ TEST_F(MainFiles, OverwriteQuestionInsideTheSaveQuestion)
         EXPECT_EQ(readAll(path).startsWith("\x89SKR"), answer == QMessageBox::Yes);
         EXPECT_EQ(form->archiveBits, Unsaved | Named) << "the question changes no bits";
         QFile::remove(path);
+    }
+}
+
+// Cancel in the overwrite question stops New as well; No there writes nothing and goes on.
+TEST_F(MainFiles, CancelInTheOverwriteQuestionStopsNew)
+{
+    for (const auto answer : {QMessageBox::No, QMessageBox::Cancel}) {
+        SCOPED_TRACE(answer);
+        form = std::make_unique<TForm1>();
+        form->NewExecute();
+        fill(4);
+        dir.write(QStringLiteral("Arhive 0.skr"), "someone else's");
+        const State before = state();
+        answers = {QMessageBox::Yes, answer};
+        form->NewExecute();
+        EXPECT_EQ(readAll(dir.file(QStringLiteral("Arhive 0.skr"))), QByteArray("someone else's"));
+        if (answer == QMessageBox::Cancel) {
+            EXPECT_EQ(state(), before);
+        } else {
+            EXPECT_TRUE(form->MemTableEh->isEmpty());
+            EXPECT_EQ(form->archiveFileName, QStringLiteral("Arhive 1.skr"));
+        }
+        QFile::remove(dir.file(QStringLiteral("Arhive 0.skr")));
     }
 }
 
@@ -349,6 +376,49 @@ TEST_F(MainFiles, CommandLineHalvesOfAPathWithABlank)
     EXPECT_EQ(form->MemTableEh->size(), 2);
     EXPECT_EQ(form->archiveFolder, dir.file(QStringLiteral("My Data")));
     EXPECT_EQ(form->archiveFileName, QStringLiteral("a.skr"));
+}
+
+// One archive file dropped on the window opens as from the open dialog, once the drag has ended;
+// anything else is not taken.
+TEST_F(MainFiles, AnArchiveDroppedOnTheWindowOpens)
+{
+    ArchiveTable t;
+    t.replaceAll(rows(4));
+    const QString file = dir.file(QStringLiteral("dropped.skr"));
+    ASSERT_TRUE(saveArchive(file, t, {}, ArchiveForm::Text, nullptr));
+    QDir(dir.path()).mkpath(QStringLiteral("folder"));
+
+    const auto mime = [](const QList<QUrl> &urls, const QString &text) {
+        auto data = std::make_unique<QMimeData>();
+        if (!urls.isEmpty())
+            data->setUrls(urls);
+        if (!text.isEmpty())
+            data->setText(text);
+        return data;
+    };
+    const auto entered = [this](const QMimeData &data) {
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
+        QApplication::sendEvent(form.get(), &enter);
+        return enter.isAccepted();
+    };
+    const QUrl fileUrl = QUrl::fromLocalFile(file);
+    EXPECT_FALSE(entered(*mime({fileUrl, fileUrl}, {}))) << "two files";
+    EXPECT_FALSE(entered(*mime({QUrl::fromLocalFile(dir.file(QStringLiteral("folder")))}, {}))) << "a folder";
+    EXPECT_FALSE(entered(*mime({QUrl(QStringLiteral("https://example.com/a.skr"))}, {}))) << "not a local file";
+    EXPECT_FALSE(entered(*mime({}, file))) << "a path as text";
+
+    const auto data = mime({fileUrl}, {});
+    ASSERT_TRUE(entered(*data));
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(form->MemTableEh->isEmpty()) << "opened only after the drop has returned";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(form->MemTableEh->size(), 4);
+    EXPECT_EQ(form->archiveFileName, QStringLiteral("dropped.skr"));
+    EXPECT_EQ(form->windowTitle(), kHeader + QStringLiteral(" - dropped.skr"));
 }
 
 TEST_F(MainFiles, ExportWritesTheShownRows)

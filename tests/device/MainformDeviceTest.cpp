@@ -15,6 +15,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QStatusBar>
 #include <QTimer>
 #include <functional>
 
@@ -135,4 +137,51 @@ TEST_F(MainformDevice, ClosingKeepsDownloadedRowsInARecoveryCopy)
     EXPECT_FALSE(form->hasUnfiledRows());
     form->close();
     EXPECT_FALSE(QDir(dir.file(QStringLiteral("Recovered"))).exists());
+}
+
+// Opening does not ask either: downloaded rows no file holds go to a recovery copy before the
+// opened archive replaces them, and stay on screen when no copy can be written.
+TEST_F(MainformDevice, OpeningOverDownloadedRowsKeepsThemFirst)
+{
+    ArchiveTable other;
+    ArchiveRow r;
+    r.n = 7;
+    r.dateTime = makeWallClock(2024, 5, 6, 7, 8, 9);
+    other.appendRow(r);
+    const QString archive = dir.file(QStringLiteral("other.skr"));
+    ASSERT_TRUE(saveArchive(archive, other, {}, ArchiveForm::Text, nullptr));
+
+    scenario(randomRecords(3));
+    for (const bool copyPossible : {false, true}) {
+        SCOPED_TRACE(copyPossible);
+        const QString recovered = dir.file(QStringLiteral("Recovered"));
+        if (!copyPossible)
+            dir.write(QStringLiteral("Recovered"), "a file where the folder should be");
+        else
+            QFile::remove(recovered);
+        form->NewExecute();
+        form->DownloadArchive->trigger();
+        ASSERT_EQ(form->MemTableEh->size(), 3);
+        ASSERT_TRUE(DeviceOperations::instance().waitForIdle(3000));
+        ui::shownMessages().clear();
+
+        EXPECT_EQ(form->OpenAccept(archive), copyPossible);
+        if (!copyPossible) {
+            ASSERT_EQ(ui::shownMessages().size(), 1u);
+            EXPECT_EQ(ui::shownMessages()[0].icon, ui::Icon::Error);
+            EXPECT_TRUE(ui::shownMessages()[0].text.contains(QDir::toNativeSeparators(recovered)));
+            EXPECT_EQ(form->MemTableEh->size(), 3) << "the downloaded rows are still on screen";
+            EXPECT_TRUE(form->hasUnfiledRows());
+            continue;
+        }
+        EXPECT_TRUE(ui::shownMessages().empty());
+        EXPECT_EQ(form->MemTableEh->size(), 1);
+        const QStringList files = QDir(recovered).entryList({QStringLiteral("*.skr")}, QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        const ArchiveLoadResult copy = loadArchive(QDir(recovered).filePath(files.front()));
+        ASSERT_TRUE(copy.ok) << copy.error.toStdString();
+        EXPECT_EQ(copy.rows.size(), 3u);
+        EXPECT_TRUE(form->statusBar()->currentMessage().contains(files.front()));
+        EXPECT_FALSE(form->hasUnfiledRows());
+    }
 }
