@@ -1,13 +1,23 @@
 #pragma once
 // Helpers shared by the fuzz targets: the fuzzer's bytes cut into fixed-size blocks, each block
-// in a heap buffer of exactly its size, so that a read one byte past it is caught.
+// in a heap buffer of exactly its size, so that a read one byte past it is caught; and the abort
+// that turns a broken property into a finding.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 namespace skeram::fuzz {
+
+// A property the target checks does not hold: the fuzzer keeps the input that broke it.
+[[noreturn]] inline void fail(const char *what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
 
 // Reads the fuzzer's bytes front to back; what runs out reads as zeros.
 class FuzzInput {

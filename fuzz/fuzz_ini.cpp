@@ -1,6 +1,7 @@
 // The profile-string INI reader over any file contents: sections, keys, strings, integers, and a
 // write-through of one key, as the settings and the language files use it.
 
+#include "FuzzInput.h"
 #include "lang/IniFile.h"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 using namespace skeram;
+using fuzz::fail;
 
 namespace {
 
@@ -29,12 +31,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         std::abort();
-}
-
-[[noreturn]] void fail(const char *what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
 }
 
 } // namespace

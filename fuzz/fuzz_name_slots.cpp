@@ -15,16 +15,11 @@
 #include <cstring>
 
 using namespace skeram;
+using fuzz::fail;
 
 namespace {
 
 constexpr QChar kUndefined(0xFFFD);
-
-[[noreturn]] void fail(const char *what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 } // namespace
 

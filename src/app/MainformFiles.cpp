@@ -47,9 +47,10 @@ constexpr KeptTexts kKeptTexts[2] = {
 // The one local file a drag carries, or nothing.
 QString droppedFile(const QMimeData *data)
 {
-    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
+    const QList<QUrl> urls = data ? data->urls() : QList<QUrl>();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
         return {};
-    const QString file = data->urls().front().toLocalFile();
+    const QString file = urls.front().toLocalFile();
     return QFileInfo(file).isFile() ? file : QString();
 }
 

@@ -205,6 +205,22 @@ protected:
         EXPECT_TRUE(operationData().records.empty());
     }
 
+    // A write needs a sound read first: the list is read from a sound instrument, then written
+    // to one with this case's fault.
+    template <class Form> void readSoundThenWriteFaulted(Watched<Form> &form)
+    {
+        plug(QJsonObject{});
+        form.show();
+        ASSERT_TRUE(form.startRead());
+        ASSERT_TRUE(finish());
+        ASSERT_TRUE(form.listRead());
+        form.statuses.clear();
+
+        plug(faulted(QJsonObject{}));
+        ASSERT_TRUE(form.ButtonClick());
+        ASSERT_TRUE(finish());
+    }
+
     void download();
     void objectsRead();
     void objectsWrite();
@@ -284,17 +300,10 @@ void FaultMatrix::objectsRead()
 
 void FaultMatrix::objectsWrite()
 {
-    plug(QJsonObject{});
     Watched<TForm3> form;
-    form.show();
-    ASSERT_TRUE(form.startRead());
-    ASSERT_TRUE(finish());
-    ASSERT_TRUE(form.listRead());
-    form.statuses.clear();
-
-    plug(faulted(QJsonObject{}));
-    ASSERT_TRUE(form.ButtonClick());
-    ASSERT_TRUE(finish());
+    readSoundThenWriteFaulted(form);
+    if (HasFatalFailure())
+        return;
     expectCommon(&form.statuses);
 
     // A write tried again starts from its request; the block reaches the instrument once, as built.
@@ -331,17 +340,10 @@ void FaultMatrix::materialsRead()
 
 void FaultMatrix::materialsWrite()
 {
-    plug(QJsonObject{});
     Watched<TForm4> form;
-    form.show();
-    ASSERT_TRUE(form.startRead());
-    ASSERT_TRUE(finish());
-    ASSERT_TRUE(form.listRead());
-    form.statuses.clear();
-
-    plug(faulted(QJsonObject{}));
-    ASSERT_TRUE(form.ButtonClick());
-    ASSERT_TRUE(finish());
+    readSoundThenWriteFaulted(form);
+    if (HasFatalFailure())
+        return;
     QTest::qWait(50); // the window names the missing entries after its closing hand-off
     expectCommon(&form.statuses);
 
