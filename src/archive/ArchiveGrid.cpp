@@ -192,10 +192,10 @@ void ArchiveGrid::setProxy(ArchiveProxy *proxy)
     connect(proxy, &QAbstractItemModel::modelReset, this, [this] {
         view_->setColumnHidden(F_Impacts, true);
         view_->setColumnHidden(F_MPa, true);
-        showCurrentRowChart();
+        keepACurrentRow();
     });
     connect(proxy, &QAbstractItemModel::rowsRemoved, this, [this] {
-        showCurrentRowChart();
+        keepACurrentRow();
         applyScrollBarRule();
     });
     connect(proxy, &QAbstractItemModel::rowsInserted, this, [this] {
@@ -234,17 +234,26 @@ int ArchiveGrid::currentSourceRow() const
     return proxy_->mapToSource(current).row();
 }
 
+// A new set of rows (an opened archive), or rows gone with the current one (a search that no
+// longer matches it), starts again at the first row shown: the chart never keeps a row that is
+// not on screen.
+void ArchiveGrid::keepACurrentRow()
+{
+    if (!view_->currentIndex().isValid() && proxy_->rowCount() > 0)
+        view_->setCurrentIndex(proxy_->index(0, 0)); // its chart follows
+    else
+        showCurrentRowChart();
+}
+
 void ArchiveGrid::showCurrentRowChart()
 {
     if (!proxy_)
         return;
-    if (proxy_->table()->isEmpty()) {
+    const int r = currentSourceRow();
+    if (r < 0) {
         chart_->showRow(QByteArray(), 0);
         return;
     }
-    const int r = currentSourceRow();
-    if (r < 0)
-        return;
     const ArchiveRow &row = proxy_->table()->row(r);
     chart_->showRow(row.impacts, row.numberImp);
     Q_EMIT currentRowChanged(r);

@@ -71,6 +71,7 @@ private:
     void fitColumns();
     void updateAutoWeights();
     void showCurrentRowChart();
+    void keepACurrentRow();
     void showIndicatorMenu(const QPoint &globalPos);
 
     ArchiveProxy *proxy_ = nullptr;

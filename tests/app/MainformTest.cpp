@@ -3,6 +3,7 @@
 #include "archive/ArchiveGrid.h"
 #include "archive/ArchiveProxy.h"
 #include "archive/ArchiveTable.h"
+#include "archive/ImpactChart.h"
 #include "archive/Units.h"
 #include "lang/IniFile.h"
 #include "lang/TextHolders.h"
@@ -222,6 +223,38 @@ TEST_F(MainWindow, SearchPanelNarrowsTheRows)
     EXPECT_EQ(f->DataSource->rowCount(), 2);
     f->DBGridEh->searchEdit()->clear();
     EXPECT_EQ(f->DataSource->rowCount(), 3);
+}
+
+// The chart shows the current row on screen: a new set of rows and a search that hides the
+// current row move it to the first row shown, and without rows the chart is empty.
+TEST_F(MainWindow, TheChartNeverKeepsARowThatIsGone)
+{
+    auto f = make();
+    const auto withImpacts = [](int n, int count) {
+        ArchiveRow r = row(n, 10.0 * n);
+        r.numberImp = count;
+        return r;
+    };
+    const ImpactChart *chart = f->DBGridEh->chart();
+    f->MemTableEh->appendRows({withImpacts(1, 5), withImpacts(2, 9)});
+    EXPECT_EQ(chart->barCount(), 5);
+
+    f->MemTableEh->replaceAll({withImpacts(3, 0), withImpacts(4, 12)}); // an archive opened over them
+    EXPECT_EQ(f->DBGridEh->currentSourceRow(), 0);
+    EXPECT_EQ(chart->barCount(), 0);
+
+    QTest::keyClicks(f->DBGridEh->searchEdit(), QStringLiteral("40")); // only the row with 12 impacts
+    ASSERT_EQ(f->DataSource->rowCount(), 1);
+    EXPECT_EQ(f->DBGridEh->currentSourceRow(), 1);
+    EXPECT_EQ(chart->barCount(), 12);
+
+    QTest::keyClicks(f->DBGridEh->searchEdit(), QStringLiteral("4")); // "404": nothing
+    ASSERT_EQ(f->DataSource->rowCount(), 0);
+    EXPECT_EQ(chart->barCount(), 0);
+
+    f->DBGridEh->searchEdit()->clear();
+    f->MemTableEh->clear();
+    EXPECT_EQ(chart->barCount(), 0);
 }
 
 TEST_F(MainWindow, ScrollBarFollowsTheOpenedRowCount)
