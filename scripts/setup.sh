@@ -15,6 +15,7 @@ packages=(
   umockdev libumockdev-dev
   # packaging checks
   desktop-file-utils appstream dpkg-dev file
+  lintian devscripts # devscripts: hardening-check
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
 )

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: made by cpack from this build (which must be built),
-# unpacked, its metadata validated, and the unpacked programs started with a throwaway home.
-# Usage: package_test.sh BUILD_DIR
+# read by lintian (no error, no warning), unpacked, its metadata validated, its programs checked
+# for hardening (in a hardened build) and started with a throwaway home.
+# Usage: package_test.sh BUILD_DIR [HARDENED: ON|OFF]
 set -euo pipefail
 build=$1
+hardened=${2:-OFF}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -28,14 +30,51 @@ for f in usr/bin/skeram usr/bin/skeram-cli usr/lib/skeram/libskeram-usb-sim.so \
          usr/lib/udev/rules.d/60-skeram.rules usr/share/applications/com.example.Skeram.desktop \
          usr/share/metainfo/com.example.Skeram.metainfo.xml usr/share/mime/packages/com.example.Skeram.xml \
          usr/share/icons/hicolor/48x48/apps/com.example.Skeram.png \
-         usr/share/icons/hicolor/scalable/apps/com.example.Skeram.svg; do
+         usr/share/icons/hicolor/scalable/apps/com.example.Skeram.svg \
+         usr/share/doc/skeram/copyright usr/share/doc/skeram/changelog.gz \
+         usr/share/man/man1/skeram.1.gz usr/share/man/man1/skeram-cli.1.gz \
+         usr/share/bash-completion/completions/skeram-cli; do
   grep -qx "./$f" <<<"$contents" || fail "$f is not in the package"
 done
 ! grep -Eq '/(tests|include)/|skeram-shots|svg2png' <<<"$contents" || fail "build-only files in the package"
 
+# lintian as Debian reads a package: any error or warning fails; informational tags are shown
+# (the package's override file says why the intended ones stay).
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup.sh installs it)"
+lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log"; fail "lintian"; }
+
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 share=$root/usr/share
+doc=$share/doc/skeram
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
+  fail "copyright is not in the machine-readable form"
+# The AppStream release is the changelog's latest entry, version and date.
+entry=$(zcat "$doc/changelog.gz" | head -1)
+trailer=$(zcat "$doc/changelog.gz" | grep -m1 '^ -- ')
+version=$(sed -E 's/^skeram \(([^)]+)\).*/\1/' <<<"$entry")
+# The date as the entry writes it, whatever its time zone.
+date=$(date -d "$(sed -E 's/^ -- .*>  [A-Z][a-z]{2}, +([0-9]{1,2} [A-Z][a-z]{2} [0-9]{4}) .*/\1/' <<<"$trailer")" +%F) ||
+  fail "changelog trailer: $trailer"
+grep -q "<release version=\"$version\" date=\"$date\"/>" "$share/metainfo/com.example.Skeram.metainfo.xml" ||
+  fail "the AppStream release is not the changelog's $version of $date"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not the changelog's $version"
+page=$(LC_ALL=C MANWIDTH=80 man -l "$share/man/man1/skeram-cli.1.gz" 2>&1 | tr -s ' ')
+grep -q 'skeram-cli - the SKERA-M-1.0' <<<"$page" ||
+  fail "skeram-cli(1) does not read as a manual page"
+if [ "$hardened" = ON ]; then
+  # lintian's own hardening tags, informational ones included: none in a hardened build.
+  ! grep -E ': hardening-' "$work/lintian.log" || fail "lintian finds a program not hardened"
+  command -v hardening-check >/dev/null || fail "hardening-check is not installed (scripts/setup.sh installs devscripts)"
+  # Control flow integrity (Intel CET) cannot be had on Debian 12: see cmake/Hardening.cmake.
+  # skeram-cli calls no libc function whose buffer the compiler can size (only memcpy, memmove
+  # and memset on sizes known at run time), so hardening-check finds no fortified call in it;
+  # lintian, which leaves those three out, found none unprotected above.
+  { hardening-check --nocfprotection "$root/usr/bin/skeram" "$root/usr/lib/skeram/libskeram-usb-sim.so" &&
+    hardening-check --nocfprotection --nofortify "$root/usr/bin/skeram-cli"; } >"$work/hardening.log" 2>&1 ||
+    { cat "$work/hardening.log"; fail "hardening-check"; }
+fi
 desktop-file-validate "$share/applications/com.example.Skeram.desktop"
 grep -qx 'Exec=skeram %f' "$share/applications/com.example.Skeram.desktop" || fail "desktop Exec"
 grep -qx 'MimeType=application/x-skeram-archive;' "$share/applications/com.example.Skeram.desktop" || fail "desktop MimeType"

@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""The manual pages against the programs they describe.
+
+Every command and option `skeram-cli --help` lists, every option `skeram` takes (its --help when
+it has one, else the options its main() parses), every exit status of skeram-cli, every
+SKERA_* environment variable the sources read and the udev rule must have an entry of their
+own in the page; and each page must render without a warning from man, as lintian renders it.
+
+Usage: man_pages_test.py SOURCE_DIR PAGE_DIR SKERAM SKERAM_CLI
+"""
+
+import os
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL: " + message, file=sys.stderr)
+
+
+def plain(troff):
+    """A troff line as read: fonts dropped, escaped minus and backslash as typed."""
+    troff = re.sub(r"\\f[BIRP]", "", troff)
+    return troff.replace("\\-", "-").replace("\\e", "\\").replace("\\&", "")
+
+
+def sections(page):
+    """{section title: [tagged paragraph's term, ...]} and {section title: running text}."""
+    terms, text = {}, {}
+    current = ""
+    lines = page.read_text(encoding="utf-8").split("\n")
+    for i, line in enumerate(lines):
+        if line.startswith(".SH "):
+            current = line[4:].strip().strip('"')
+            terms.setdefault(current, [])
+            text.setdefault(current, "")
+        elif line == ".TP" and i + 1 < len(lines):
+            terms[current].append(plain(lines[i + 1]))
+        elif not line.startswith("."):
+            text[current] = text.get(current, "") + plain(line) + "\n"
+    return terms, text
+
+
+def renders_cleanly(page):
+    # As lintian runs it: warnings on, UTF-8 input, 80 columns.
+    env = dict(os.environ, LC_ALL="C.UTF-8", MANROFFSEQ="", MANWIDTH="80")
+    r = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", str(page)],
+                       env=env, capture_output=True, text=True)
+    if r.returncode != 0 or r.stderr.strip():
+        fail(f"{page.name} does not render cleanly: {r.stderr.strip()} (status {r.returncode})")
+
+
+def options_in(text):
+    return set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", text))
+
+
+def documented(what, name, terms_of_section, page):
+    if not any(re.search(r"(?<![\w-])" + re.escape(what) + r"(?![\w-])", t) for t in terms_of_section):
+        fail(f"{page}: {name} {what} has no entry of its own")
+
+
+def main():
+    source, pages, skeram, cli = Path(sys.argv[1]), Path(sys.argv[2]), sys.argv[3], sys.argv[4]
+    gui_page, cli_page = pages / "skeram.1", pages / "skeram-cli.1"
+    for page in (gui_page, cli_page):
+        renders_cleanly(page)
+    gui_terms, gui_text = sections(gui_page)
+    cli_terms, cli_text = sections(cli_page)
+
+    # skeram-cli: the options before the command, the commands and their own options.
+    help_text = subprocess.run([cli, "--help"], capture_output=True, text=True, check=True).stdout
+    every_term = [t for ts in cli_terms.values() for t in ts]
+    for option in sorted(options_in(help_text)):
+        documented(option, "option", every_term, cli_page.name)
+    forms = set()
+    for line in help_text.splitlines():
+        m = re.match(r"  skeram-cli ([a-z]+)(?: ([a-z]+)(?= |$))?", line)
+        if m:
+            forms.add(" ".join(w for w in m.groups() if w))
+    if len(forms) < 5:
+        fail(f"skeram-cli --help lists only {sorted(forms)}: its form has changed, change this test")
+    for form in sorted(forms):
+        if not any(t.startswith(form + " ") or t == form for t in cli_terms.get("COMMANDS", [])):
+            fail(f"{cli_page.name}: the command {form!r} has no entry under COMMANDS")
+    for values in ("mpa|kgf", "ru|en"):
+        if values not in help_text:
+            fail(f"skeram-cli --help no longer lists {values}: change this test")
+        documented(values, "value list", cli_terms.get("OPTIONS", []), cli_page.name)
+
+    # Exit statuses, from the enumeration every command returns.
+    header = (source / "src/cli/Cli.h").read_text(encoding="utf-8")
+    enum = re.search(r"enum Exit : int \{(.*?)\};", header, re.S)
+    codes = sorted(set(re.findall(r"=\s*(\d+)", enum.group(1)))) if enum else []
+    if not codes:
+        fail("no exit statuses found in src/cli/Cli.h: change this test")
+    for code in codes:
+        if code not in cli_terms.get("EXIT STATUS", []):
+            fail(f"{cli_page.name}: exit status {code} is not under EXIT STATUS")
+
+    # skeram: its --help once it has one, else the options main() parses.
+    main_cpp = (source / "src/app/main.cpp").read_text(encoding="utf-8")
+    if re.search(r'"--help"|addHelpOption', main_cpp):
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        r = subprocess.run([skeram, "--help"], capture_output=True, text=True, env=env, timeout=60)
+        gui_options = options_in(r.stdout + r.stderr)
+        origin = "skeram --help"
+    else:
+        gui_options = set(re.findall(r'"(--[a-z][a-z-]*)"', main_cpp))
+        origin = "src/app/main.cpp"
+    if len(gui_options) < 3:
+        fail(f"only {sorted(gui_options)} found in {origin}: change this test")
+    for option in sorted(gui_options):
+        documented(option, "option", gui_terms.get("OPTIONS", []), gui_page.name)
+
+    # The environment variables of the programs and the simulator, from the sources.
+    variables = set()
+    for path in (source / "src").rglob("*.cpp"):
+        variables |= set(re.findall(r'(?:qEnvironmentVariable(?:IsSet)?|getenv|qgetenv)\("(SKERA_[A-Z_]+)"',
+                                    path.read_text(encoding="utf-8")))
+    if len(variables) < 3:
+        fail(f"only {sorted(variables)} found in src/: change this test")
+    for page, terms in ((gui_page, gui_terms), (cli_page, cli_terms)):
+        for variable in sorted(variables):
+            documented(variable, "environment variable", terms.get("ENVIRONMENT", []), page.name)
+        documented("/usr/lib/udev/rules.d/60-skeram.rules", "file", terms.get("FILES", []), page.name)
+        rule = (source / "packaging/60-skeram.rules").read_text(encoding="utf-8").splitlines()[-1]
+        if rule not in (gui_text if page == gui_page else cli_text).get("DEVICE ACCESS", ""):
+            fail(f"{page.name}: DEVICE ACCESS does not quote the udev rule {rule}")
+
+    if failures:
+        print(f"man pages: {len(failures)} failed", file=sys.stderr)
+        return 1
+    print(f"man pages: {len(forms)} command forms, {len(options_in(help_text))} + {len(gui_options)} options, "
+          f"{len(codes)} exit statuses, {len(variables)} environment variables documented")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
