@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Turns a manual page written in a small Markdown into troff (man macros).
 
-Usage: md2man.py IN.md OUT.1 --date YYYY-MM-DD --source "skeram 1.0.0"
+Usage: md2man.py IN.md OUT.1 --date YYYY-MM-DD --source "skeram 1.0.0" [--lang ru]
 
 The Markdown it knows, and nothing more (anything else is an error, so a page never comes out
 half-formatted):
@@ -21,10 +21,15 @@ what the user puts there), *emphasis* (italic), **strong** (bold).
 """
 
 import argparse
+import os
 import re
 import sys
 
-SECTION_NAMES = {"1": "User Commands", "5": "File Formats", "7": "Miscellaneous"}
+# Per language: the title of the NAME section (man-db's whatis reads it) and the manuals' names.
+LANGUAGES = {
+    "en": ("NAME", {"1": "User Commands"}),
+    "ru": ("НАЗВАНИЕ", {"1": "Пользовательские команды"}),
+}
 
 
 class PageError(Exception):
@@ -39,7 +44,8 @@ def escape(text, literal=False):
     return text
 
 
-INLINE = re.compile(r"`([^`]+)`|<([A-Za-z][A-Za-z0-9_.|-]*)>|\*\*([^*]+)\*\*|\*([^*\s][^*]*)\*")
+META = r"<([^\W\d_][\w.|-]*)>"  # <PATH>, <ПУТЬ>; not <info@example.com>
+INLINE = re.compile(r"`([^`]+)`|" + META + r"|\*\*([^*]+)\*\*|\*([^*\s][^*]*)\*")
 
 
 def inline(text):
@@ -50,7 +56,7 @@ def inline(text):
         code, meta, strong, emph = m.groups()
         if code is not None:
             # <META> inside a literal stays italic: `--wait <SECONDS>`.
-            parts = re.split(r"<([A-Za-z][A-Za-z0-9_.|-]*)>", code)
+            parts = re.split(META, code)
             for i, part in enumerate(parts):
                 if part:
                     font = "\\fI" if i % 2 else "\\fB"
@@ -81,16 +87,17 @@ def continuation(lines, i):
     return parts, i
 
 
-def convert(source, date, origin):
+def convert(source, date, origin, lang="en"):
     lines = source.split("\n")
     head = re.fullmatch(r"# ([a-z0-9][a-z0-9-]*)\(([1-8])\) -- (.+)", lines[0])
     if not head:
         raise PageError("line 1: expected '# name(section) -- summary'")
     name, section, summary = head.groups()
+    name_title, manuals = LANGUAGES[lang]
     out = [
         f'.\\" Made by md2man.py from {name}.{section}.md; edit that file, not this one.',
-        f'.TH "{name.upper()}" "{section}" "{date}" "{origin}" "{SECTION_NAMES.get(section, "")}"',
-        ".SH NAME",
+        f'.TH "{name.upper()}" "{section}" "{date}" "{origin}" "{manuals.get(section, "")}"',
+        f".SH {name_title}",
         f"{escape(name, literal=True)} \\- {inline(summary)}",
     ]
     i = 1
@@ -161,14 +168,16 @@ def main():
     parser.add_argument("output")
     parser.add_argument("--date", required=True, help="the page's date, YYYY-MM-DD")
     parser.add_argument("--source", required=True, help='the program and version, e.g. "skeram 1.0.0"')
+    parser.add_argument("--lang", default="en", choices=sorted(LANGUAGES), help="the page's language")
     args = parser.parse_args()
     with open(args.input, encoding="utf-8") as f:
         source = f.read()
     try:
-        page = convert(source, args.date, args.source)
+        page = convert(source, args.date, args.source, args.lang)
     except PageError as e:
         print(f"md2man: {args.input}: {e}", file=sys.stderr)
         return 1
+    os.makedirs(os.path.dirname(os.path.abspath(args.output)), exist_ok=True)
     with open(args.output, "w", encoding="utf-8") as f:
         f.write(page)
     return 0

@@ -4,7 +4,8 @@
 Every command and option `skeram-cli --help` lists, every option `skeram` takes (its --help when
 it has one, else the options its main() parses), every exit status of skeram-cli, every
 SKERA_* environment variable the sources read and the udev rule must have an entry of their
-own in the page; and each page must render without a warning from man, as lintian renders it.
+own in the page, in English and in each translation; and each page must render without a
+warning from man, as lintian renders it.
 
 Usage: man_pages_test.py SOURCE_DIR PAGE_DIR SKERAM SKERAM_CLI
 """
@@ -64,19 +65,21 @@ def documented(what, name, terms_of_section, page):
         fail(f"{page}: {name} {what} has no entry of its own")
 
 
-def main():
-    source, pages, skeram, cli = Path(sys.argv[1]), Path(sys.argv[2]), sys.argv[3], sys.argv[4]
-    gui_page, cli_page = pages / "skeram.1", pages / "skeram-cli.1"
-    for page in (gui_page, cli_page):
-        renders_cleanly(page)
-    gui_terms, gui_text = sections(gui_page)
-    cli_terms, cli_text = sections(cli_page)
+# The section titles the checks look under, per language; the pages of a translation lie in a
+# folder named after its language.
+TITLES = {
+    "en": {"OPTIONS": "OPTIONS", "COMMANDS": "COMMANDS", "EXIT STATUS": "EXIT STATUS",
+           "ENVIRONMENT": "ENVIRONMENT", "FILES": "FILES", "DEVICE ACCESS": "DEVICE ACCESS"},
+    "ru": {"OPTIONS": "ПАРАМЕТРЫ", "COMMANDS": "КОМАНДЫ", "EXIT STATUS": "КОД ВЫХОДА",
+           "ENVIRONMENT": "ОКРУЖЕНИЕ", "FILES": "ФАЙЛЫ", "DEVICE ACCESS": "ДОСТУП К ПРИБОРУ"},
+}
 
-    # skeram-cli: the options before the command, the commands and their own options.
+
+def what_the_programs_take(source, skeram, cli):
+    """The programs' commands, options, exit statuses and SKERA_* variables, from themselves."""
+    facts = {}
     help_text = subprocess.run([cli, "--help"], capture_output=True, text=True, check=True).stdout
-    every_term = [t for ts in cli_terms.values() for t in ts]
-    for option in sorted(options_in(help_text)):
-        documented(option, "option", every_term, cli_page.name)
+    facts["cli options"] = sorted(options_in(help_text))
     forms = set()
     for line in help_text.splitlines():
         m = re.match(r"  skeram-cli ([a-z]+)(?: ([a-z]+)(?= |$))?", line)
@@ -84,38 +87,29 @@ def main():
             forms.add(" ".join(w for w in m.groups() if w))
     if len(forms) < 5:
         fail(f"skeram-cli --help lists only {sorted(forms)}: its form has changed, change this test")
-    for form in sorted(forms):
-        if not any(t.startswith(form + " ") or t == form for t in cli_terms.get("COMMANDS", [])):
-            fail(f"{cli_page.name}: the command {form!r} has no entry under COMMANDS")
+    facts["cli forms"] = sorted(forms)
     for values in ("mpa|kgf", "ru|en"):
         if values not in help_text:
             fail(f"skeram-cli --help no longer lists {values}: change this test")
-        documented(values, "value list", cli_terms.get("OPTIONS", []), cli_page.name)
 
     # Exit statuses, from the enumeration every command returns.
     header = (source / "src/cli/Cli.h").read_text(encoding="utf-8")
     enum = re.search(r"enum Exit : int \{(.*?)\};", header, re.S)
-    codes = sorted(set(re.findall(r"=\s*(\d+)", enum.group(1)))) if enum else []
-    if not codes:
+    facts["cli exit statuses"] = sorted(set(re.findall(r"=\s*(\d+)", enum.group(1)))) if enum else []
+    if not facts["cli exit statuses"]:
         fail("no exit statuses found in src/cli/Cli.h: change this test")
-    for code in codes:
-        if code not in cli_terms.get("EXIT STATUS", []):
-            fail(f"{cli_page.name}: exit status {code} is not under EXIT STATUS")
 
     # skeram: its --help once it has one, else the options main() parses.
     main_cpp = (source / "src/app/main.cpp").read_text(encoding="utf-8")
     if re.search(r'"--help"|addHelpOption', main_cpp):
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
         r = subprocess.run([skeram, "--help"], capture_output=True, text=True, env=env, timeout=60)
-        gui_options = options_in(r.stdout + r.stderr)
-        origin = "skeram --help"
+        gui_options, origin = options_in(r.stdout + r.stderr), "skeram --help"
     else:
-        gui_options = set(re.findall(r'"(--[a-z][a-z-]*)"', main_cpp))
-        origin = "src/app/main.cpp"
+        gui_options, origin = set(re.findall(r'"(--[a-z][a-z-]*)"', main_cpp)), "src/app/main.cpp"
     if len(gui_options) < 3:
         fail(f"only {sorted(gui_options)} found in {origin}: change this test")
-    for option in sorted(gui_options):
-        documented(option, "option", gui_terms.get("OPTIONS", []), gui_page.name)
+    facts["gui options"] = sorted(gui_options)
 
     # The environment variables of the programs and the simulator, from the sources.
     variables = set()
@@ -124,19 +118,52 @@ def main():
                                     path.read_text(encoding="utf-8")))
     if len(variables) < 3:
         fail(f"only {sorted(variables)} found in src/: change this test")
-    for page, terms in ((gui_page, gui_terms), (cli_page, cli_terms)):
-        for variable in sorted(variables):
-            documented(variable, "environment variable", terms.get("ENVIRONMENT", []), page.name)
-        documented("/usr/lib/udev/rules.d/60-skeram.rules", "file", terms.get("FILES", []), page.name)
-        rule = (source / "packaging/60-skeram.rules").read_text(encoding="utf-8").splitlines()[-1]
-        if rule not in (gui_text if page == gui_page else cli_text).get("DEVICE ACCESS", ""):
-            fail(f"{page.name}: DEVICE ACCESS does not quote the udev rule {rule}")
+    facts["variables"] = sorted(variables)
+    facts["udev rule"] = (source / "packaging/60-skeram.rules").read_text(encoding="utf-8").splitlines()[-1]
+    return facts
 
+
+def check_pages(folder, lang, facts):
+    t = TITLES[lang]
+    gui_page, cli_page = folder / "skeram.1", folder / "skeram-cli.1"
+    for page in (gui_page, cli_page):
+        renders_cleanly(page)
+    gui_terms, gui_text = sections(gui_page)
+    cli_terms, cli_text = sections(cli_page)
+    cli_name, gui_name = f"{lang}/{cli_page.name}", f"{lang}/{gui_page.name}"
+
+    every_term = [term for terms in cli_terms.values() for term in terms]
+    for option in facts["cli options"]:
+        documented(option, "option", every_term, cli_name)
+    for form in facts["cli forms"]:
+        if not any(term.startswith(form + " ") or term == form for term in cli_terms.get(t["COMMANDS"], [])):
+            fail(f"{cli_name}: the command {form!r} has no entry under {t['COMMANDS']}")
+    for values in ("mpa|kgf", "ru|en"):
+        documented(values, "value list", cli_terms.get(t["OPTIONS"], []), cli_name)
+    for code in facts["cli exit statuses"]:
+        if code not in cli_terms.get(t["EXIT STATUS"], []):
+            fail(f"{cli_name}: exit status {code} is not under {t['EXIT STATUS']}")
+    for option in facts["gui options"]:
+        documented(option, "option", gui_terms.get(t["OPTIONS"], []), gui_name)
+    for name, terms, text in ((gui_name, gui_terms, gui_text), (cli_name, cli_terms, cli_text)):
+        for variable in facts["variables"]:
+            documented(variable, "environment variable", terms.get(t["ENVIRONMENT"], []), name)
+        documented("/usr/lib/udev/rules.d/60-skeram.rules", "file", terms.get(t["FILES"], []), name)
+        if facts["udev rule"] not in text.get(t["DEVICE ACCESS"], ""):
+            fail(f"{name}: {t['DEVICE ACCESS']} does not quote the udev rule {facts['udev rule']}")
+
+
+def main():
+    source, pages, skeram, cli = Path(sys.argv[1]), Path(sys.argv[2]), sys.argv[3], sys.argv[4]
+    facts = what_the_programs_take(source, skeram, cli)
+    for lang in TITLES:
+        check_pages(pages if lang == "en" else pages / lang, lang, facts)
     if failures:
         print(f"man pages: {len(failures)} failed", file=sys.stderr)
         return 1
-    print(f"man pages: {len(forms)} command forms, {len(options_in(help_text))} + {len(gui_options)} options, "
-          f"{len(codes)} exit statuses, {len(variables)} environment variables documented")
+    print(f"man pages ({', '.join(TITLES)}): {len(facts['cli forms'])} command forms, "
+          f"{len(facts['cli options'])} + {len(facts['gui options'])} options, "
+          f"{len(facts['cli exit statuses'])} exit statuses, {len(facts['variables'])} environment variables")
     return 0
 
 

@@ -33,6 +33,7 @@ for f in usr/bin/skeram usr/bin/skeram-cli usr/lib/skeram/libskeram-usb-sim.so \
          usr/share/icons/hicolor/scalable/apps/com.example.Skeram.svg \
          usr/share/doc/skeram/copyright usr/share/doc/skeram/changelog.gz \
          usr/share/man/man1/skeram.1.gz usr/share/man/man1/skeram-cli.1.gz \
+         usr/share/man/ru/man1/skeram.1.gz usr/share/man/ru/man1/skeram-cli.1.gz \
          usr/share/bash-completion/completions/skeram-cli; do
   grep -qx "./$f" <<<"$contents" || fail "$f is not in the package"
 done
