@@ -39,8 +39,9 @@ for f in usr/bin/skeram usr/bin/skeram-cli usr/lib/skeram/libskeram-usb-sim.so \
 done
 ! grep -Eq '/(tests|include)/|skeram-shots|svg2png' <<<"$contents" || fail "build-only files in the package"
 
-# lintian as Debian reads a package: any error or warning fails; informational tags are shown
-# (the package's override file says why the intended ones stay).
+# lintian as Debian reads a package: any error or warning fails. Informational tags go to the
+# log without failing (the package has none today); one meant to stay would get a line with its
+# reason in an override file installed as usr/share/lintian/overrides/skeram.
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup.sh installs it)"
 lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.log" 2>&1 ||
   { cat "$work/lintian.log"; fail "lintian"; }
