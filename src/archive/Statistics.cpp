@@ -36,26 +36,29 @@ Moments moments(std::span<const double> v, double lo, double hi)
         return {};
     if (lo == hi) // equal values: exactly their value and no spread, free of rounding
         return {lo, n >= 2 ? 0.0 : kNoFigure};
-    // Worked in units of the largest magnitude's power of two (an exact scaling), so that sums
-    // of squares of huge values cannot overflow nor those of tiny ones vanish.
+    // Values of extreme magnitude are worked in units of the largest one's power of two (an
+    // exact scaling), so that sums of squares of huge values cannot overflow nor those of tiny
+    // ones vanish; ordinary strengths skip the scaling.
     const int e = std::ilogb(std::max(std::fabs(lo), std::fabs(hi)));
+    const int shift = (e > 400 || e < -400) ? e : 0;
+    auto at = [shift](double x) { return shift ? std::scalbn(x, -shift) : x; };
     double sum = 0;
     for (const double x : v)
-        sum += std::scalbn(x, -e);
+        sum += at(x);
     double mean = sum / static_cast<double>(n);
     // Second pass on the deviations; their sum corrects the first mean's rounding.
     double dev = 0, sq = 0;
     for (const double x : v) {
-        const double d = std::scalbn(x, -e) - mean;
+        const double d = at(x) - mean;
         dev += d;
         sq += d * d;
     }
     const double dn = static_cast<double>(n);
     mean += dev / dn;
     Moments m;
-    m.mean = std::scalbn(mean, e);
+    m.mean = std::scalbn(mean, shift);
     if (n >= 2)
-        m.stdev = std::scalbn(std::sqrt(std::max(0.0, (sq - dev * dev / dn) / (dn - 1.0))), e);
+        m.stdev = std::scalbn(std::sqrt(std::max(0.0, (sq - dev * dev / dn) / (dn - 1.0))), shift);
     return m;
 }
 
@@ -123,57 +126,106 @@ StrengthStats describeStrengths(std::span<const double> values, Unit unit)
     return s;
 }
 
+namespace {
+
+// The strengths of a set of rows, gathered in one walk over the rows.
+class Samples {
+public:
+    explicit Samples(Unit unit) : unit_(unit) {}
+
+    void add(const ArchiveRow &row)
+    {
+        if (!isStrength(row.reliability, unit_) || !std::isfinite(row.mpa)) {
+            ++excluded_;
+            return;
+        }
+        shown_.push_back(row.reliability);
+        // In kgf/cm² the class needs the same rows' MPa values beside the shown ones.
+        if (unit_ == Unit::Kgf) {
+            mpaLo_ = mpa_.empty() ? row.mpa : std::min(mpaLo_, row.mpa);
+            mpaHi_ = mpa_.empty() ? row.mpa : std::max(mpaHi_, row.mpa);
+            mpa_.push_back(row.mpa);
+        }
+    }
+
+    StrengthStats stats()
+    {
+        StrengthStats s = figures(shown_);
+        s.excluded = excluded_;
+        if (unit_ == Unit::MPa) {
+            s.classNumber = classReached(s.characteristic);
+        } else if (mpa_.size() >= 2) {
+            const Moments m = moments(mpa_, mpaLo_, mpaHi_);
+            s.classNumber = classReached(m.mean - kStudentFactor * m.stdev);
+        }
+        return s;
+    }
+
+private:
+    Unit unit_;
+    std::vector<double> shown_, mpa_;
+    double mpaLo_ = 0, mpaHi_ = 0;
+    int excluded_ = 0;
+};
+
+// The group of a row's object, added to groups at its first row.
+class ObjectIndex {
+public:
+    size_t groupOf(const ArchiveRow &row, std::vector<ObjectGroup> &groups)
+    {
+        // Rows of one object often follow each other: no hashing for them.
+        if (last_ < groups.size() && groups[last_].nObject == row.nObject && groups[last_].object == row.object)
+            return last_;
+        const auto key = std::make_pair(row.object, row.nObject);
+        auto it = index_.constFind(key);
+        if (it == index_.cend()) {
+            it = index_.insert(key, groups.size());
+            groups.push_back(ObjectGroup{row.object, row.nObject, {}});
+        }
+        return last_ = *it;
+    }
+
+private:
+    QHash<std::pair<QString, qint32>, size_t> index_;
+    size_t last_ = static_cast<size_t>(-1);
+};
+
+} // namespace
+
 StrengthStats describeRows(const ArchiveTable &table, std::span<const int> rows, Unit unit)
 {
-    std::vector<double> shown, mpa;
-    shown.reserve(rows.size());
-    mpa.reserve(rows.size());
-    double mpaLo = 0, mpaHi = 0;
-    for (const int r : rows) {
-        const ArchiveRow &row = table.row(r);
-        if (!isStrength(row.reliability, unit) || !std::isfinite(row.mpa))
-            continue;
-        shown.push_back(row.reliability);
-        mpaLo = mpa.empty() ? row.mpa : std::min(mpaLo, row.mpa);
-        mpaHi = mpa.empty() ? row.mpa : std::max(mpaHi, row.mpa);
-        mpa.push_back(row.mpa);
-    }
-    StrengthStats s = figures(shown);
-    s.excluded = static_cast<int>(rows.size() - mpa.size());
-    if (unit == Unit::MPa) {
-        s.classNumber = classReached(s.characteristic);
-    } else if (mpa.size() >= 2) {
-        const Moments m = moments(mpa, mpaLo, mpaHi);
-        s.classNumber = classReached(m.mean - kStudentFactor * m.stdev);
-    }
-    return s;
+    Samples samples(unit);
+    for (const int r : rows)
+        samples.add(table.row(r));
+    return samples.stats();
 }
 
 std::vector<ObjectGroup> groupByObject(const ArchiveTable &table, std::span<const int> rows)
 {
     std::vector<ObjectGroup> groups;
-    QHash<std::pair<QString, qint32>, size_t> index;
-    for (const int r : rows) {
-        const ArchiveRow &row = table.row(r);
-        const auto key = std::make_pair(row.object, row.nObject);
-        auto it = index.constFind(key);
-        if (it == index.cend()) {
-            it = index.insert(key, groups.size());
-            groups.push_back(ObjectGroup{row.object, row.nObject, {}});
-        }
-        groups[*it].rows.push_back(r);
-    }
+    ObjectIndex index;
+    for (const int r : rows)
+        groups[index.groupOf(table.row(r), groups)].rows.push_back(r);
     return groups;
 }
 
 std::vector<ObjectStats> describeObjects(const ArchiveTable &table, std::span<const int> rows, Unit unit)
 {
-    std::vector<ObjectStats> out;
-    for (ObjectGroup &g : groupByObject(table, rows)) {
-        ObjectStats o;
-        o.stats = describeRows(table, g.rows, unit);
-        o.group = std::move(g);
-        out.push_back(std::move(o));
+    std::vector<ObjectGroup> groups;
+    std::vector<Samples> samples;
+    ObjectIndex index;
+    for (const int r : rows) {
+        const ArchiveRow &row = table.row(r);
+        const size_t g = index.groupOf(row, groups);
+        if (g == samples.size())
+            samples.emplace_back(unit);
+        groups[g].rows.push_back(r);
+        samples[g].add(row);
+    }
+    std::vector<ObjectStats> out(groups.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+        out[g].group = std::move(groups[g]);
+        out[g].stats = samples[g].stats();
     }
     return out;
 }

@@ -206,6 +206,11 @@ TEST(Statistics, ObjectsInTheOrderOfTheirFirstRow)
 
     const std::vector<ObjectStats> stats = describeObjects(t, order, Unit::MPa);
     ASSERT_EQ(stats.size(), 4u);
+    for (size_t i = 0; i < stats.size(); ++i) {
+        EXPECT_EQ(stats[i].group.object, groups[i].object);
+        EXPECT_EQ(stats[i].group.nObject, groups[i].nObject);
+        EXPECT_EQ(stats[i].group.rows, groups[i].rows);
+    }
     expectFigure("Дом mean", stats[0].stats.mean, 32.5);
     expectFigure("Мост mean", stats[1].stats.mean, 25.0);
     EXPECT_EQ(stats[2].stats.count, 1);
