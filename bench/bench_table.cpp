@@ -105,10 +105,9 @@ void BM_Statistics(benchmark::State &state)
         std::vector<int> rows(static_cast<size_t>(shown));
         for (int i = 0; i < shown; ++i)
             rows[static_cast<size_t>(i)] = proxy.mapToSource(proxy.index(i, 0)).row();
-        const StrengthStats all = describeRows(bigTable(), rows, unit);
-        const std::vector<ObjectStats> each = describeObjects(bigTable(), rows, unit);
-        benchmark::DoNotOptimize(all.characteristic);
-        objects = each.size();
+        const RowsAndObjects stats = describeRowsAndObjects(bigTable(), rows, unit);
+        benchmark::DoNotOptimize(stats.all.characteristic);
+        objects = stats.objects.size();
     }
     bigTable().rewriteReliability([](double mpa) { return reliabilityFor(mpa, Unit::MPa); });
     state.SetLabel(QStringLiteral("%1, %2 objects").arg(unit == Unit::Kgf ? QStringLiteral("kgf/cm²") : QStringLiteral("MPa")).arg(objects).toStdString());

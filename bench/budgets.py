@@ -35,8 +35,12 @@ TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 def load(paths):
     runs = []
     for path in paths:
+        # A benchmark whose runs a filter left out writes an empty file: its budgets show as missing.
         with open(path, encoding="utf-8") as f:
-            runs += [b for b in json.load(f)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+            text = f.read()
+        if not text.strip():
+            continue
+        runs += [b for b in json.loads(text)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
     return runs
 
 

@@ -209,7 +209,11 @@ std::vector<ObjectGroup> groupByObject(const ArchiveTable &table, std::span<cons
     return groups;
 }
 
-std::vector<ObjectStats> describeObjects(const ArchiveTable &table, std::span<const int> rows, Unit unit)
+namespace {
+
+// The objects' figures, and those of all rows when asked, from one walk over the rows: the
+// rows lie scattered in memory in the grid's order, so the walk is what costs.
+std::vector<ObjectStats> walkObjects(const ArchiveTable &table, std::span<const int> rows, Unit unit, Samples *all)
 {
     std::vector<ObjectGroup> groups;
     std::vector<Samples> samples;
@@ -221,12 +225,30 @@ std::vector<ObjectStats> describeObjects(const ArchiveTable &table, std::span<co
             samples.emplace_back(unit);
         groups[g].rows.push_back(r);
         samples[g].add(row);
+        if (all)
+            all->add(row);
     }
     std::vector<ObjectStats> out(groups.size());
     for (size_t g = 0; g < groups.size(); ++g) {
         out[g].group = std::move(groups[g]);
         out[g].stats = samples[g].stats();
     }
+    return out;
+}
+
+} // namespace
+
+std::vector<ObjectStats> describeObjects(const ArchiveTable &table, std::span<const int> rows, Unit unit)
+{
+    return walkObjects(table, rows, unit, nullptr);
+}
+
+RowsAndObjects describeRowsAndObjects(const ArchiveTable &table, std::span<const int> rows, Unit unit)
+{
+    Samples all(unit);
+    RowsAndObjects out;
+    out.objects = walkObjects(table, rows, unit, &all);
+    out.all = all.stats();
     return out;
 }
 

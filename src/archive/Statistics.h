@@ -79,6 +79,13 @@ struct ObjectStats {
 };
 std::vector<ObjectStats> describeObjects(const ArchiveTable &table, std::span<const int> rows, Unit unit);
 
+// All the rows and each object, in one walk over the rows (what a view showing both recomputes).
+struct RowsAndObjects {
+    StrengthStats all;
+    std::vector<ObjectStats> objects;
+};
+RowsAndObjects describeRowsAndObjects(const ArchiveTable &table, std::span<const int> rows, Unit unit);
+
 // Figures of one measurement's impacts (all impacts in use, marked ones included).
 struct ImpactStats {
     int count = 0;    // impacts with a finite value

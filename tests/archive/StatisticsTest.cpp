@@ -211,6 +211,15 @@ TEST(Statistics, ObjectsInTheOrderOfTheirFirstRow)
         EXPECT_EQ(stats[i].group.nObject, groups[i].nObject);
         EXPECT_EQ(stats[i].group.rows, groups[i].rows);
     }
+    const RowsAndObjects both = describeRowsAndObjects(t, order, Unit::MPa);
+    ASSERT_EQ(both.objects.size(), 4u);
+    for (size_t i = 0; i < stats.size(); ++i) {
+        EXPECT_EQ(both.objects[i].group.rows, groups[i].rows);
+        EXPECT_EQ(both.objects[i].stats.count, stats[i].stats.count);
+        expectFigure("same mean", both.objects[i].stats.mean, stats[i].stats.mean);
+    }
+    expectFigure("all mean", both.all.mean, 27.5); // 20, 30, 30, 25, 25, 35
+    EXPECT_EQ(both.all.count, 6);
     expectFigure("Дом mean", stats[0].stats.mean, 32.5);
     expectFigure("Мост mean", stats[1].stats.mean, 25.0);
     EXPECT_EQ(stats[2].stats.count, 1);
