@@ -32,7 +32,7 @@ struct StrengthStats {
     int count = 0;    // strengths the figures come from
     int excluded = 0; // values left out: not finite, or out of the unit's range
     double mean = kNoFigure;
-    double median = kNoFigure;
+    double median = kNoFigure; // the middle value; of an even count, the mean of the two middle ones
     double stdev = kNoFigure; // sample standard deviation (n − 1); two values or more
     double cv = kNoFigure;    // coefficient of variation in %, stdev / mean · 100; needs a mean above 0
     double min = kNoFigure;
