@@ -63,7 +63,7 @@ Moments moments(std::span<const double> v, double lo, double hi)
 }
 
 // Every figure but the class, of finite values; reorders them (the median's partial sort).
-StrengthStats figures(std::vector<double> &values)
+StrengthStats figures(std::span<double> values)
 {
     StrengthStats s;
     s.count = static_cast<int>(values.size());
@@ -90,6 +90,22 @@ StrengthStats figures(std::vector<double> &values)
 }
 
 bool isStrength(double v, Unit unit) { return std::isfinite(v) && !(unit == Unit::Kgf && v == kOutOfRange); }
+
+// The figures of a set of rows from their shown strengths and, in kgf/cm², their MPa values
+// (the same rows, in the same order), which judge the class; reorders both.
+StrengthStats setFigures(std::span<double> shown, std::span<double> mpa, int excluded, Unit unit)
+{
+    StrengthStats s = figures(shown);
+    s.excluded = excluded;
+    if (unit == Unit::MPa) {
+        s.classNumber = classReached(s.characteristic);
+    } else if (mpa.size() >= 2) {
+        const auto [lo, hi] = std::minmax_element(mpa.begin(), mpa.end());
+        const Moments m = moments(mpa, *lo, *hi);
+        s.classNumber = classReached(m.mean - kStudentFactor * m.stdev);
+    }
+    return s;
+}
 
 } // namespace
 
@@ -128,76 +144,131 @@ StrengthStats describeStrengths(std::span<const double> values, Unit unit)
 
 namespace {
 
-// The strengths of a set of rows, gathered in one walk over the rows.
-class Samples {
-public:
-    explicit Samples(Unit unit) : unit_(unit) {}
-
-    void add(const ArchiveRow &row)
-    {
-        if (!isStrength(row.reliability, unit_) || !std::isfinite(row.mpa)) {
-            ++excluded_;
-            return;
-        }
-        shown_.push_back(row.reliability);
-        // In kgf/cm² the class needs the same rows' MPa values beside the shown ones.
-        if (unit_ == Unit::Kgf) {
-            mpaLo_ = mpa_.empty() ? row.mpa : std::min(mpaLo_, row.mpa);
-            mpaHi_ = mpa_.empty() ? row.mpa : std::max(mpaHi_, row.mpa);
-            mpa_.push_back(row.mpa);
-        }
-    }
-
-    StrengthStats stats()
-    {
-        StrengthStats s = figures(shown_);
-        s.excluded = excluded_;
-        if (unit_ == Unit::MPa) {
-            s.classNumber = classReached(s.characteristic);
-        } else if (mpa_.size() >= 2) {
-            const Moments m = moments(mpa_, mpaLo_, mpaHi_);
-            s.classNumber = classReached(m.mean - kStudentFactor * m.stdev);
-        }
-        return s;
-    }
-
-private:
-    Unit unit_;
-    std::vector<double> shown_, mpa_;
-    double mpaLo_ = 0, mpaHi_ = 0;
-    int excluded_ = 0;
-};
+bool rowIsStrength(const ArchiveRow &row, Unit unit) { return isStrength(row.reliability, unit) && std::isfinite(row.mpa); }
 
 // The group of a row's object, added to groups at its first row.
 class ObjectIndex {
 public:
-    size_t groupOf(const ArchiveRow &row, std::vector<ObjectGroup> &groups)
+    quint32 groupOf(const ArchiveRow &row, std::vector<ObjectGroup> &groups)
     {
-        // Rows of one object often follow each other: no hashing for them.
+        // Rows of one object often follow each other: no look-up for them.
         if (last_ < groups.size() && groups[last_].nObject == row.nObject && groups[last_].object == row.object)
             return last_;
+        // The table keeps one copy of the text of equal names, so the place of the characters
+        // finds a name seen before without hashing the text; the text decides the first time.
+        const Place place{row.object.constData(), row.object.size(), row.nObject};
+        if (const auto at = byPlace_.constFind(place); at != byPlace_.cend())
+            return last_ = *at;
         const auto key = std::make_pair(row.object, row.nObject);
-        auto it = index_.constFind(key);
-        if (it == index_.cend()) {
-            it = index_.insert(key, groups.size());
+        auto it = byText_.constFind(key);
+        if (it == byText_.cend()) {
+            it = byText_.insert(key, static_cast<quint32>(groups.size()));
             groups.push_back(ObjectGroup{row.object, row.nObject, {}});
         }
+        byPlace_.insert(place, *it);
         return last_ = *it;
     }
 
 private:
-    QHash<std::pair<QString, qint32>, size_t> index_;
-    size_t last_ = static_cast<size_t>(-1);
+    // Equal places hold equal texts for as long as the rows are not changed.
+    struct Place {
+        const QChar *chars;
+        qsizetype size;
+        qint32 nObject;
+        bool operator==(const Place &) const = default;
+    };
+    friend size_t qHash(const Place &p, size_t seed = 0) { return qHashMulti(seed, p.chars, p.size, p.nObject); }
+
+    QHash<std::pair<QString, qint32>, quint32> byText_;
+    QHash<Place, quint32> byPlace_;
+    quint32 last_ = ~quint32(0);
 };
+
+// The objects' figures, and those of all rows when asked. The rows lie scattered in memory in
+// the grid's order, so they are walked once, into flat arrays sized once; the values are then
+// sorted into one stretch per object.
+RowsAndObjects walkObjects(const ArchiveTable &table, std::span<const int> rows, Unit unit, bool withAll)
+{
+    const bool kgf = unit == Unit::Kgf;
+    const size_t n = rows.size();
+    RowsAndObjects out;
+    std::vector<ObjectGroup> groups;
+    ObjectIndex index;
+    std::vector<quint32> groupOfRow(n);
+    // NaN marks a row whose strength is left out.
+    std::vector<double> shown(n), mpa(kgf ? n : 0);
+    for (size_t i = 0; i < n; ++i) {
+        const ArchiveRow &row = table.row(rows[i]);
+        groupOfRow[i] = index.groupOf(row, groups);
+        const bool ok = rowIsStrength(row, unit);
+        shown[i] = ok ? row.reliability : kNoFigure;
+        if (kgf)
+            mpa[i] = ok ? row.mpa : kNoFigure;
+    }
+
+    std::vector<size_t> total(groups.size()), start(groups.size() + 1);
+    for (size_t i = 0; i < n; ++i) {
+        ++total[groupOfRow[i]];
+        start[groupOfRow[i] + 1] += std::isnan(shown[i]) ? 0 : 1;
+    }
+    for (size_t g = 0; g < groups.size(); ++g) {
+        groups[g].rows.reserve(total[g]);
+        start[g + 1] += start[g];
+    }
+    std::vector<double> groupShown(start.back()), groupMpa(kgf ? start.back() : 0);
+    std::vector<size_t> next(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < n; ++i) {
+        const quint32 g = groupOfRow[i];
+        groups[g].rows.push_back(rows[i]);
+        if (std::isnan(shown[i]))
+            continue;
+        groupShown[next[g]] = shown[i];
+        if (kgf)
+            groupMpa[next[g]] = mpa[i];
+        ++next[g];
+    }
+    out.objects.resize(groups.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const size_t count = start[g + 1] - start[g];
+        const std::span<double> gs = std::span(groupShown).subspan(start[g], count);
+        const std::span<double> gm = kgf ? std::span(groupMpa).subspan(start[g], count) : std::span<double>();
+        out.objects[g].stats = setFigures(gs, gm, static_cast<int>(total[g] - count), unit);
+        out.objects[g].group = std::move(groups[g]);
+    }
+
+    if (withAll) {
+        size_t kept = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (std::isnan(shown[i]))
+                continue;
+            shown[kept] = shown[i];
+            if (kgf)
+                mpa[kept] = mpa[i];
+            ++kept;
+        }
+        out.all = setFigures(std::span(shown).first(kept), kgf ? std::span(mpa).first(kept) : std::span<double>(),
+                             static_cast<int>(n - kept), unit);
+    }
+    return out;
+}
 
 } // namespace
 
 StrengthStats describeRows(const ArchiveTable &table, std::span<const int> rows, Unit unit)
 {
-    Samples samples(unit);
-    for (const int r : rows)
-        samples.add(table.row(r));
-    return samples.stats();
+    const bool kgf = unit == Unit::Kgf;
+    std::vector<double> shown, mpa;
+    shown.reserve(rows.size());
+    mpa.reserve(kgf ? rows.size() : 0);
+    for (const int r : rows) {
+        const ArchiveRow &row = table.row(r);
+        if (!rowIsStrength(row, unit))
+            continue;
+        shown.push_back(row.reliability);
+        if (kgf)
+            mpa.push_back(row.mpa);
+    }
+    return setFigures(shown, mpa, static_cast<int>(rows.size() - shown.size()), unit);
 }
 
 std::vector<ObjectGroup> groupByObject(const ArchiveTable &table, std::span<const int> rows)
@@ -209,47 +280,14 @@ std::vector<ObjectGroup> groupByObject(const ArchiveTable &table, std::span<cons
     return groups;
 }
 
-namespace {
-
-// The objects' figures, and those of all rows when asked, from one walk over the rows: the
-// rows lie scattered in memory in the grid's order, so the walk is what costs.
-std::vector<ObjectStats> walkObjects(const ArchiveTable &table, std::span<const int> rows, Unit unit, Samples *all)
-{
-    std::vector<ObjectGroup> groups;
-    std::vector<Samples> samples;
-    ObjectIndex index;
-    for (const int r : rows) {
-        const ArchiveRow &row = table.row(r);
-        const size_t g = index.groupOf(row, groups);
-        if (g == samples.size())
-            samples.emplace_back(unit);
-        groups[g].rows.push_back(r);
-        samples[g].add(row);
-        if (all)
-            all->add(row);
-    }
-    std::vector<ObjectStats> out(groups.size());
-    for (size_t g = 0; g < groups.size(); ++g) {
-        out[g].group = std::move(groups[g]);
-        out[g].stats = samples[g].stats();
-    }
-    return out;
-}
-
-} // namespace
-
 std::vector<ObjectStats> describeObjects(const ArchiveTable &table, std::span<const int> rows, Unit unit)
 {
-    return walkObjects(table, rows, unit, nullptr);
+    return walkObjects(table, rows, unit, false).objects;
 }
 
 RowsAndObjects describeRowsAndObjects(const ArchiveTable &table, std::span<const int> rows, Unit unit)
 {
-    Samples all(unit);
-    RowsAndObjects out;
-    out.objects = walkObjects(table, rows, unit, &all);
-    out.all = all.stats();
-    return out;
+    return walkObjects(table, rows, unit, true);
 }
 
 ImpactStats describeImpacts(const QByteArray &impacts, int numberImp)
