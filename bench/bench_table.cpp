@@ -110,7 +110,8 @@ void BM_Statistics(benchmark::State &state)
         objects = stats.objects.size();
     }
     bigTable().rewriteReliability([](double mpa) { return reliabilityFor(mpa, Unit::MPa); });
-    state.SetLabel(QStringLiteral("%1, %2 objects").arg(unit == Unit::Kgf ? QStringLiteral("kgf/cm²") : QStringLiteral("MPa")).arg(objects).toStdString());
+    state.SetLabel(unit == Unit::Kgf ? "kgf/cm²" : "MPa");
+    state.counters["objects"] = static_cast<double>(objects);
 }
 BENCHMARK(BM_Statistics)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 

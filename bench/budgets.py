@@ -20,7 +20,7 @@ BUDGETS = [
     ("100,000 rows: text save", "BM_Save/text", "time", "ms", 1000, True),
     ("100,000 rows: sort, slowest column", "BM_Sort/", "max_time", "ms", 300, True),
     ("100,000 rows: one search keystroke", "BM_SearchKeystroke", "time", "ms", 100, True),
-    ("100,000 rows: statistics, whole and per object", "BM_Statistics/", "max_time", "ms", 50, True),
+    ("100,000 rows: statistics", "BM_Statistics/", "max_time", "ms", 50, True),
     ("100,000 rows: memory", "BM_TableMemory", "MB", "MB", 100, True),
     (".xlsx export, 65,534 rows: time", "BM_ExportXlsx", "time", "ms", 3000, True),
     (".xlsx export, 65,534 rows: extra memory", "BM_ExportXlsx", "extra_MB", "MB", 50, True),
