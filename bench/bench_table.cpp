@@ -1,10 +1,12 @@
 // The archive table and the grid's view of it with 100,000 rows, and the start-up of the main
 // window. Budgets: a sort by any column in 0.3 s, one keystroke of the search in 0.1 s, the
-// rows held in 100 MB; the main window shown 0.5 s after start.
+// statistics of the rows shown (whole and per object) in 50 ms, the rows held in 100 MB; the
+// main window shown 0.5 s after start.
 
 #include "app/Mainform.h"
 #include "archive/ArchiveProxy.h"
 #include "archive/ArchiveTable.h"
+#include "archive/Statistics.h"
 #include "archive/Units.h"
 #include "lang/Paths.h"
 
@@ -88,6 +90,30 @@ void BM_SearchKeystroke(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_Statistics(benchmark::State &state)
+{
+    // What a statistics panel recomputes when the shown rows change: the rows in the grid's
+    // order, their figures, and the figures of each object.
+    ArchiveProxy proxy(&bigTable());
+    proxy.sort(F_DateTime, Qt::AscendingOrder);
+    const Unit unit = static_cast<Unit>(state.range(0));
+    bigTable().rewriteReliability([unit](double mpa) { return reliabilityFor(mpa, unit); });
+    size_t objects = 0;
+    for (auto _ : state) {
+        const int shown = proxy.rowCount();
+        std::vector<int> rows(static_cast<size_t>(shown));
+        for (int i = 0; i < shown; ++i)
+            rows[static_cast<size_t>(i)] = proxy.mapToSource(proxy.index(i, 0)).row();
+        const RowsAndObjects stats = describeRowsAndObjects(bigTable(), rows, unit);
+        benchmark::DoNotOptimize(stats.all.characteristic);
+        objects = stats.objects.size();
+    }
+    bigTable().rewriteReliability([](double mpa) { return reliabilityFor(mpa, Unit::MPa); });
+    state.SetLabel(unit == Unit::Kgf ? "kgf/cm²" : "MPa");
+    state.counters["objects"] = static_cast<double>(objects);
+}
+BENCHMARK(BM_Statistics)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_TableMemory(benchmark::State &state)
 {

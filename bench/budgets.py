@@ -20,6 +20,7 @@ BUDGETS = [
     ("100,000 rows: text save", "BM_Save/text", "time", "ms", 1000, True),
     ("100,000 rows: sort, slowest column", "BM_Sort/", "max_time", "ms", 300, True),
     ("100,000 rows: one search keystroke", "BM_SearchKeystroke", "time", "ms", 100, True),
+    ("100,000 rows: statistics", "BM_Statistics/", "max_time", "ms", 50, True),
     ("100,000 rows: memory", "BM_TableMemory", "MB", "MB", 100, True),
     (".xlsx export, 65,534 rows: time", "BM_ExportXlsx", "time", "ms", 3000, True),
     (".xlsx export, 65,534 rows: extra memory", "BM_ExportXlsx", "extra_MB", "MB", 50, True),
@@ -34,8 +35,12 @@ TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 def load(paths):
     runs = []
     for path in paths:
+        # A benchmark whose runs a filter left out writes an empty file: its budgets show as missing.
         with open(path, encoding="utf-8") as f:
-            runs += [b for b in json.load(f)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+            text = f.read()
+        if not text.strip():
+            continue
+        runs += [b for b in json.loads(text)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
     return runs
 
 

@@ -4,6 +4,10 @@
 #include "archive/ArchiveTitles.h"
 #include "archive/Units.h"
 
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdio>
+
 namespace skeram::cli {
 
 int loadTitledArchive(const Context &ctx, const QString &path, ArchiveTable &table, TMes &mes)
@@ -29,6 +33,53 @@ std::vector<int> tableOrder(const ArchiveTable &table)
     for (int i = 0; i < table.size(); ++i)
         order[static_cast<size_t>(i)] = i;
     return order;
+}
+
+QString escapeControls(const QString &text)
+{
+    auto needs = [](QChar c) { return c == u'\\' || c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); };
+    if (std::none_of(text.begin(), text.end(), needs))
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (!needs(c))
+            out += c;
+        else if (c == u'\\')
+            out += QLatin1String("\\\\");
+        else if (c == u'\t')
+            out += QLatin1String("\\t");
+        else if (c == u'\n')
+            out += QLatin1String("\\n");
+        else if (c == u'\r')
+            out += QLatin1String("\\r");
+        else
+            out += QLatin1String("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+    }
+    return out;
+}
+
+int writeStandardOutput(const QByteArray &bytes)
+{
+    out().flush();
+    if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout) != static_cast<size_t>(bytes.size()) ||
+        std::fflush(stdout) != 0) {
+        err() << "skeram-cli: cannot write to standard output\n";
+        return FileError;
+    }
+    return Done;
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const QFileInfo fa(a), fb(b);
+    if (!fa.exists() || !fb.exists())
+        return false;
+#ifdef Q_OS_WIN
+    return fa.canonicalFilePath().compare(fb.canonicalFilePath(), Qt::CaseInsensitive) == 0;
+#else
+    return fa.canonicalFilePath() == fb.canonicalFilePath();
+#endif
 }
 
 } // namespace skeram::cli

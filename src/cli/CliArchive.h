@@ -15,4 +15,16 @@ int loadTitledArchive(const Context &ctx, const QString &path, ArchiveTable &tab
 // Every row in the table's order.
 std::vector<int> tableOrder(const ArchiveTable &table);
 
+// The text with what would break a line-per-row listing written visibly, with the escapes of the
+// archive's text form: a backslash as \\, a tab as \t, a line feed as \n, a carriage return as
+// \r, every other control character (U+0000-U+001F, U+007F-U+009F) as \xNN.
+QString escapeControls(const QString &text);
+
+// Writes bytes to standard output as they are (after what out() holds). FileError with a
+// message on stderr when they cannot be written, else Done.
+int writeStandardOutput(const QByteArray &bytes);
+
+// Both paths name one existing file (also through a symbolic link or another spelling).
+bool sameFile(const QString &a, const QString &b);
+
 } // namespace skeram::cli

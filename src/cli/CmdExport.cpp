@@ -1,5 +1,5 @@
-// skeram-cli export ARCHIVE OUT.xlsx|OUT.xls|OUT.csv: the archive as a spreadsheet, titled in
-// the language of --lang, strengths in the unit of --unit.
+// skeram-cli export ARCHIVE OUT.xlsx|OUT.xls|OUT.csv|-: the archive as a spreadsheet, titled in
+// the language of --lang, strengths in the unit of --unit; "-" writes CSV to standard output.
 
 #include "archive/CsvExport.h"
 #include "archive/XlsxExport.h"
@@ -13,9 +13,16 @@ namespace {
 
 int exportArchive(Context &ctx, const QStringList &args)
 {
+    const bool toStdout = args.size() == 2 && args[1] == QLatin1String("-");
     const QString suffix = args.size() == 2 ? QFileInfo(args[1]).suffix().toLower() : QString();
-    if (args.size() != 2 || (suffix != QLatin1String("xlsx") && suffix != QLatin1String("xls") && suffix != QLatin1String("csv"))) {
-        err() << "Usage: skeram-cli export ARCHIVE OUT.xlsx|OUT.xls|OUT.csv\n";
+    if (args.size() != 2 ||
+        (!toStdout && suffix != QLatin1String("xlsx") && suffix != QLatin1String("xls") && suffix != QLatin1String("csv"))) {
+        err() << "Usage: skeram-cli export ARCHIVE OUT.xlsx|OUT.xls|OUT.csv|-\n";
+        return Usage;
+    }
+    // The sheet would replace the archive it is made from.
+    if (!toStdout && sameFile(args[0], args[1])) {
+        err() << "skeram-cli: " << args[1] << " is the archive being exported; nothing written\n";
         return Usage;
     }
     ArchiveTable table;
@@ -23,6 +30,8 @@ int exportArchive(Context &ctx, const QStringList &args)
     if (const int status = loadTitledArchive(ctx, args[0], table, mes); status != Done)
         return status;
     const std::vector<int> order = tableOrder(table);
+    if (toStdout)
+        return writeStandardOutput(encodeCsv(table, order));
     QString error;
     bool ok;
     if (suffix == QLatin1String("csv")) {
@@ -47,6 +56,6 @@ int exportArchive(Context &ctx, const QStringList &args)
 
 } // namespace
 
-SKERAM_CLI_COMMAND("export", "export ARCHIVE.skr OUT.xlsx|OUT.xls|OUT.csv", exportArchive);
+SKERAM_CLI_COMMAND("export", "export ARCHIVE.skr OUT.xlsx|OUT.xls|OUT.csv|-", exportArchive);
 
 } // namespace skeram::cli

@@ -1,7 +1,11 @@
-// skeram-cli report ARCHIVE OUT.pdf: the printed report of an archive as a PDF file.
+// skeram-cli report ARCHIVE OUT.pdf [--force]: the printed report of an archive as a PDF file.
+// It never replaces its own archive, and writes to a name without .pdf only when forced, so that
+// a slip of the arguments cannot turn an archive into a PDF.
 
 #include "archive/Report.h"
 #include "cli/CliArchive.h"
+
+#include <QFileInfo>
 
 namespace skeram::cli {
 
@@ -9,26 +13,45 @@ namespace {
 
 int report(Context &ctx, const QStringList &args)
 {
-    if (args.size() != 2) {
-        err() << "Usage: skeram-cli report ARCHIVE OUT.pdf\n";
+    QStringList files;
+    bool force = false, unknown = false;
+    for (const QString &a : args) {
+        if (a == QLatin1String("--force"))
+            force = true;
+        else if (a.startsWith(QLatin1String("--")))
+            unknown = true;
+        else
+            files << a;
+    }
+    if (files.size() != 2 || unknown) {
+        err() << "Usage: skeram-cli report ARCHIVE OUT.pdf [--force]\n";
+        return Usage;
+    }
+    const QString &archive = files[0], &pdf = files[1];
+    if (sameFile(archive, pdf)) {
+        err() << "skeram-cli: " << pdf << " is the archive the report is made from; nothing written\n";
+        return Usage;
+    }
+    if (!force && QFileInfo(pdf).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
+        err() << "skeram-cli: " << pdf << " does not end in .pdf; give --force to write the report there anyway\n";
         return Usage;
     }
     ArchiveTable table;
     TMes mes;
-    if (const int status = loadTitledArchive(ctx, args[0], table, mes); status != Done)
+    if (const int status = loadTitledArchive(ctx, archive, table, mes); status != Done)
         return status;
     QString error;
     int pages = 0;
-    if (!writeReportPdf(args[1], table, tableOrder(table), reportTexts(mes), &error, &pages)) {
+    if (!writeReportPdf(pdf, table, tableOrder(table), reportTexts(mes), &error, &pages)) {
         err() << "skeram-cli: " << error << '\n';
         return FileError;
     }
-    out() << pages << (pages == 1 ? " page" : " pages") << " written to " << args[1] << '\n';
+    out() << pages << (pages == 1 ? " page" : " pages") << " written to " << pdf << '\n';
     return Done;
 }
 
 } // namespace
 
-SKERAM_CLI_COMMAND("report", "report ARCHIVE.skr OUT.pdf", report);
+SKERAM_CLI_COMMAND("report", "report ARCHIVE.skr OUT.pdf [--force]", report);
 
 } // namespace skeram::cli

@@ -1,6 +1,7 @@
-// skeram-cli show ARCHIVE [--json]: the rows of an archive file, as text columns or as a JSON
-// array, strengths in the unit of --unit.
+// skeram-cli show ARCHIVE [--json|--csv]: the rows of an archive file, as text columns (one row
+// per line, tabs between the cells), as a JSON array or as CSV, strengths in the unit of --unit.
 
+#include "archive/CsvExport.h"
 #include "archive/ImpactList.h"
 #include "cli/CliArchive.h"
 
@@ -45,18 +46,20 @@ QJsonObject rowJson(const ArchiveRow &r)
 int show(Context &ctx, const QStringList &args)
 {
     QStringList files;
-    bool json = false;
+    bool json = false, csv = false;
     bool unknown = false;
     for (const QString &a : args) {
         if (a == QLatin1String("--json"))
             json = true;
+        else if (a == QLatin1String("--csv"))
+            csv = true;
         else if (a.startsWith(QLatin1String("--")))
             unknown = true;
         else
             files << a;
     }
-    if (files.size() != 1 || unknown) {
-        err() << "Usage: skeram-cli show ARCHIVE [--json]\n";
+    if (files.size() != 1 || unknown || (json && csv)) {
+        err() << "Usage: skeram-cli show ARCHIVE [--json|--csv]\n";
         return Usage;
     }
     ArchiveTable table;
@@ -71,14 +74,17 @@ int show(Context &ctx, const QStringList &args)
         out() << QJsonDocument(rows).toJson(QJsonDocument::Indented);
         return Done;
     }
+    if (csv)
+        return writeStandardOutput(encodeCsv(table, tableOrder(table)));
+    // A tab or line break inside a name would split its row: such characters are written escaped.
     QStringList line;
     for (int f = 0; f < kVisibleFieldCount; ++f)
-        line << table.title(f);
+        line << escapeControls(table.title(f));
     out() << line.join(u'\t') << '\n';
     for (int r = 0; r < table.size(); ++r) {
         line.clear();
         for (int f = 0; f < kVisibleFieldCount; ++f)
-            line << table.displayText(r, f);
+            line << escapeControls(table.displayText(r, f));
         out() << line.join(u'\t') << '\n';
     }
     return Done;
@@ -86,6 +92,6 @@ int show(Context &ctx, const QStringList &args)
 
 } // namespace
 
-SKERAM_CLI_COMMAND("show", "show ARCHIVE.skr [--json]", show);
+SKERAM_CLI_COMMAND("show", "show ARCHIVE.skr [--json|--csv]", show);
 
 } // namespace skeram::cli

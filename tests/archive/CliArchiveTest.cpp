@@ -1,4 +1,4 @@
-// skeram-cli convert, export and report, run as the operator runs them.
+// skeram-cli show, convert, export and report, run as the operator runs them.
 
 #include "ArchiveSamples.h"
 #include "archive/ArchiveFile.h"
@@ -6,6 +6,7 @@
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -115,4 +116,92 @@ TEST_F(CliArchive, ReportAsPdf)
     EXPECT_TRUE(pdf.contains(QStringLiteral("Архив измерений "))) << pdf.toStdString();
     EXPECT_TRUE(pdf.contains(QStringLiteral("Страница 1 из 1")));
     EXPECT_TRUE(pdf.contains(QStringLiteral("Материал")));
+}
+
+TEST_F(CliArchive, ShowKeepsOneRowPerLine)
+{
+    ArchiveTable t;
+    std::vector<ArchiveRow> rows = sampleRows(2);
+    rows[0].object = QStringLiteral("Мост\tлевый");
+    rows[0].material = QStringLiteral("a\nb\r\\c\x01\x7f") + QChar(0x85);
+    t.replaceAll(rows);
+    ASSERT_TRUE(saveArchive(file("odd.skr"), t, {}, ArchiveForm::Text, nullptr));
+    const Result r = cli({QStringLiteral("show"), file("odd.skr")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(u'\n');
+    ASSERT_EQ(lines.size(), 4) << r.out.toStdString(); // titles, two rows, the empty rest
+    const QStringList cells = lines[1].split(u'\t');
+    ASSERT_EQ(cells.size(), kVisibleFieldCount);
+    EXPECT_EQ(cells[F_Object], QStringLiteral("Мост\\tлевый"));
+    EXPECT_EQ(cells[F_Material], QStringLiteral("a\\nb\\r\\\\c\\x01\\x7F\\x85"));
+    EXPECT_EQ(lines[2].split(u'\t')[F_Object], rows[1].object); // nothing to escape, nothing changed
+}
+
+TEST_F(CliArchive, CsvToStandardOutputIsTheExportedFile)
+{
+    ASSERT_EQ(cli({QStringLiteral("export"), text, file("a.csv")}).status, 0);
+    QFile csv(file("a.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QByteArray exported = csv.readAll();
+    ASSERT_FALSE(exported.isEmpty());
+    for (const QStringList &args : {QStringList{QStringLiteral("show"), text, QStringLiteral("--csv")},
+                                    QStringList{QStringLiteral("export"), text, QStringLiteral("-")}}) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        QProcess p;
+        p.start(binDir() + QStringLiteral("/skeram-cli"), args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(p.readAllStandardOutput(), exported); // byte for byte, nothing else on stdout
+    }
+    EXPECT_FALSE(QFile::exists(file("-")));
+    EXPECT_EQ(cli({QStringLiteral("show"), text, QStringLiteral("--csv"), QStringLiteral("--json")}).status, 2);
+}
+
+TEST_F(CliArchive, ReportNeverReplacesItsArchive)
+{
+    QFile a(text);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    const QByteArray archive = a.readAll();
+    a.close();
+    ASSERT_TRUE(QFile::link(text, file("link.pdf")));
+    ASSERT_TRUE(QFile::copy(text, file("sheet.csv")));
+    const struct {
+        QStringList args;
+        const char *kept; // the file that must stay the archive
+    } refused[] = {
+        {{QStringLiteral("report"), text, text}, "a.skr"},
+        {{QStringLiteral("report"), text, text, QStringLiteral("--force")}, "a.skr"},
+        {{QStringLiteral("report"), text, dir.path() + QStringLiteral("/./a.skr")}, "a.skr"},
+        {{QStringLiteral("report"), text, file("link.pdf")}, "a.skr"},
+        {{QStringLiteral("report"), file("link.pdf"), text, QStringLiteral("--force")}, "a.skr"},
+        {{QStringLiteral("export"), file("sheet.csv"), file("sheet.csv")}, "sheet.csv"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const Result r = cli(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("nothing written"))) << r.err.toStdString();
+        QFile kept(file(c.kept));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), archive);
+    }
+    EXPECT_TRUE(QFileInfo(file("link.pdf")).isSymLink());
+}
+
+TEST_F(CliArchive, ReportNameWithoutPdfOnlyWhenForced)
+{
+    Result r = cli({QStringLiteral("report"), text, file("out.txt")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--force"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(file("out.txt")));
+    r = cli({QStringLiteral("report"), text, file("out"), QStringLiteral("--json")});
+    EXPECT_EQ(r.status, 2);
+    for (const char *name : {"out.txt", "OUT.PDF"}) {
+        r = cli({QStringLiteral("report"), text, file(name), QStringLiteral("--force")});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        QFile pdf(file(name));
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    }
+    EXPECT_EQ(cli({QStringLiteral("report"), text, file("b.Pdf")}).status, 0);
 }
