@@ -98,8 +98,9 @@ void TForm1::SaveAsExcelFile(const QString &sheetName, const QString &file)
         ok = xls ? exportXls(file, *MemTableEh, order, sheetName, converter, &error, step)
                  : exportXlsx(file, *MemTableEh, order, sheetName, &error, step);
     }
+    // The file and the reason, after the export's own words.
     if (!ok)
-        ui::message(this, Mes().ExportError, Mes().Error, ui::Icon::Error);
+        ui::message(this, Mes().ExportError + u'\n' + error, Mes().Error, ui::Icon::Error);
 }
 
 void TForm1::PrintExecute()
