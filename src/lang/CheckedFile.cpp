@@ -47,7 +47,7 @@ QString tempBeside(const QString &dest)
 {
     const QFileInfo info(dest);
     const QString tag = QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16).rightJustified(6, u'0');
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'-' + tag + QStringLiteral(".tmp");
+    return info.absolutePath() + u'/' + info.fileName() + u'.' + tag + QStringLiteral(".tmp");
 }
 
 } // namespace

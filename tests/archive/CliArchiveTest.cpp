@@ -124,9 +124,17 @@ TEST_F(CliArchive, ReportAsPdf)
 // building the file and while writing it. Never an abort, never a success line over a file it
 // did not write, and the old file stays. (The sanitizers' runtimes need more address space than
 // any such limit leaves, so they skip this.)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SKERAM_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SKERAM_SANITIZED 1
+#endif
+#endif
+
 TEST_F(CliArchive, MemoryThatRunsOutIsSaidWithStatusEight)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef SKERAM_SANITIZED
     GTEST_SKIP() << "skipped: the sanitizer's runtime cannot live under an address-space limit";
 #else
     ArchiveTable t;
