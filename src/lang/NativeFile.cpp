@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #ifdef Q_OS_WIN
 #include <QDir>
+#ifndef NOMINMAX
+#define NOMINMAX // std::min, not the macro
+#endif
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
@@ -135,6 +139,8 @@ namespace {
 
 QByteArray local(const QString &path) { return QFile::encodeName(path); }
 
+Kind kindOf(mode_t mode) { return S_ISREG(mode) ? Kind::Regular : S_ISDIR(mode) ? Kind::Folder : Kind::Other; }
+
 } // namespace
 
 int createNew(const QString &path, Handle &handle)
@@ -204,6 +210,14 @@ void syncFolder(const QString &folder)
 int openForReading(const QString &path, Handle &handle, Kind &kind, qint64 &size)
 {
     handle = kNoHandle;
+    // Looked at before it is opened: opening a device can do something of its own.
+    struct stat before;
+    if (::stat(local(path).constData(), &before) != 0)
+        return errno;
+    kind = kindOf(before.st_mode);
+    if (kind != Kind::Regular)
+        return 0;
+    // Without waiting, should it have become a FIFO since; and looked at again once open.
     const int fd = ::open(local(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno;
@@ -213,7 +227,7 @@ int openForReading(const QString &path, Handle &handle, Kind &kind, qint64 &size
         ::close(fd);
         return e;
     }
-    kind = S_ISREG(st.st_mode) ? Kind::Regular : S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
+    kind = kindOf(st.st_mode);
     if (kind != Kind::Regular) {
         ::close(fd);
         return 0;
