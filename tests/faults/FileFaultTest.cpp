@@ -306,6 +306,23 @@ TEST(CliWriters, FullFileSystem)
     }
 }
 
+// The protocol log is written line by line as the exchange goes: on a full disk the lines that
+// cannot be written are reported when the command ends, which then exits with 8.
+TEST(CliWriters, AProtocolLogOnAFullDiskIsReported)
+{
+    FullDisk disk;
+    if (!disk.available())
+        GTEST_SKIP() << "skipped: " << disk.why().toStdString();
+    const QString log = disk.file(QStringLiteral("usb.jsonl"));
+    ASSERT_TRUE(disk.fill());
+    const QJsonObject clock;
+    const CliRun r = runCli({QStringLiteral("--usb-log"), log, QStringLiteral("clock"), QStringLiteral("--wait"), QStringLiteral("5")},
+                            &clock);
+    EXPECT_EQ(r.status, 8) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(log))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("No space left on device"))) << r.err.toStdString();
+}
+
 // ---- the main window ----------------------------------------------------------------------
 
 namespace {
