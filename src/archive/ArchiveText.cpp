@@ -126,8 +126,11 @@ struct Reader {
     // a read error: see tooLong and the window).
     bool next(QByteArrayView &line)
     {
-        if (!window.nextLine(line, kMaxLineLength, tooLong))
+        if (!window.nextLine(line, kMaxLineLength, tooLong)) {
+            if (tooLong)
+                ++lineNo; // the message names the line that is too long
             return false;
+        }
         ++lineNo;
         return true;
     }
@@ -374,9 +377,7 @@ ArchiveLoadResult decodeText(ByteWindow &window)
     // A line that did not come: too long, a read error, or the end of the data.
     auto missing = [&](const QString &atEnd) {
         if (in.tooLong)
-            return fail(QStringLiteral("line %1 is longer than %2 bytes; no archive has such lines")
-                            .arg(in.lineNo + 1)
-                            .arg(kMaxLineLength));
+            return fail(QStringLiteral("the line is longer than %1 bytes; no archive has such lines").arg(kMaxLineLength));
         if (window.readFailed())
             return fail(window.readError());
         return fail(atEnd);

@@ -257,6 +257,7 @@ TEST(DamagedArchive, IsRejectedWithAMessageAndNoRows)
         {"odd hex", [&] { return replaced(text, "\t0d141b", "\t0d141"); }, "odd"},
         {"bad hex", [&] { return replaced(text, "\t0d141b", "\t0g141b"); }, "hex"},
         {"huge blob", [&] { return replaced(text, "\t0d141b", "\t" + QByteArray(140000, 'a')); }, "more than"},
+        {"a line of 2 MB", [&] { return replaced(text, "B16", QByteArray(2 << 20, 'x')); }, "line 13: the line is longer"},
         {"bad UTF-8", [&] { return replaced(text, "B16", "B\xC0\xAF"); }, "UTF-8"},
         {"bad escape", [&] { return replaced(text, "B16", "B\\q"); }, "escape"},
         {"missing value", [&] { return replaced(text, "\tB16\t", "\t"); }, "10 values"},
