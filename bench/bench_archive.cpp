@@ -1,5 +1,6 @@
 // Archive files, spreadsheet export and report layout on large tables.
-// Budgets: 100,000 rows load in 0.3 s (binary) and 1 s (text), save in 1 s (either form);
+// Budgets: 100,000 rows load in 0.3 s (binary) and 1 s (text), save in 1 s (either form); reading
+// an archive file takes at most four (text) and two (binary) times the file's size in memory;
 // 65,534 rows export to .xlsx in 3 s with at most 50 MB more memory; a 1,000-row report lays out and paints in 2 s.
 
 #include "archive/ArchiveFile.h"
@@ -8,6 +9,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -111,6 +113,40 @@ bool resetPeakRss()
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
+// Peak memory of reading an archive file into the table, as opening does, against the file's
+// size: 100,000 rows as the instrument makes them (a 300-byte impact list each).
+void BM_LoadMemory(benchmark::State &state, ArchiveForm form)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.skr"));
+    QString error;
+    if (!saveArchive(path, table(100000), {}, form, &error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    const double fileMb = QFileInfo(path).size() / (1024.0 * 1024.0);
+    double peakMb = -1;
+    for (auto _ : state) {
+        const bool peakKnown = resetPeakRss();
+        const long before = statusKb("VmRSS");
+        {
+            ArchiveLoadResult r = loadArchive(path);
+            if (!r.ok)
+                state.SkipWithError(r.error.toStdString().c_str());
+            ArchiveTable t;
+            t.replaceAll(std::move(r.rows));
+            benchmark::DoNotOptimize(t.size());
+        }
+        if (peakKnown && before > 0)
+            peakMb = std::max(peakMb, (statusKb("VmHWM") - before) / 1024.0);
+    }
+    state.counters["file_MB"] = fileMb;
+    if (peakMb >= 0) {
+        state.counters["peak_MB"] = peakMb;
+        state.counters["x_file"] = peakMb / fileMb;
+    }
+}
+
 void BM_ExportXlsx(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -158,6 +194,8 @@ BENCHMARK_CAPTURE(BM_Load, binary, ArchiveForm::Binary)->Unit(benchmark::kMillis
 BENCHMARK_CAPTURE(BM_Load, text, ArchiveForm::Text)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, binary, ArchiveForm::Binary)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, text, ArchiveForm::Text)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMemory, text, ArchiveForm::Text)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_LoadMemory, binary, ArchiveForm::Binary)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportXlsx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Report)->Unit(benchmark::kMillisecond);
 

@@ -1,9 +1,16 @@
 // The archive file reader, both forms. Whatever the bytes, loading gives every row or an error;
-// and what loads must save and load again to the same bytes in either form.
+// what loads must save and load again to the same bytes in either form; and a saved binary file
+// with one byte changed never loads (its checksum).
+//
+// The fuzzer's changes to a binary file would nearly always meet the checksum first and never
+// reach the rows, so a binary file of the current version is also read with the checksum its
+// changed bytes call for.
 
 #include "archive/ArchiveFile.h"
+#include "archive/Crc32.h"
 
 #include <QByteArray>
+#include <QtEndian>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,18 +24,32 @@ namespace {
     std::abort();
 }
 
-} // namespace
+constexpr char kBinaryMark[] = "\x89SKR\r\n\x1A\n";
+constexpr qsizetype kVersionAt = 8;
+constexpr quint16 kCheckedVersion = 2;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+bool isCheckedBinary(const QByteArray &bytes)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    return bytes.size() >= kVersionAt + 2 + 4 && bytes.startsWith(QByteArrayView(kBinaryMark, 8)) &&
+           qFromLittleEndian<quint16>(bytes.constData() + kVersionAt) == kCheckedVersion;
+}
+
+QByteArray withFreshChecksum(QByteArray bytes)
+{
+    const quint32 crc = crc32(QByteArrayView(bytes).chopped(4));
+    qToLittleEndian(crc, bytes.data() + bytes.size() - 4);
+    return bytes;
+}
+
+void check(const QByteArray &bytes, size_t seed)
+{
     ArchiveLoadResult r = loadArchiveData(bytes);
     if (!r.ok) {
         if (r.error.isEmpty())
             fail("a refused file without a reason");
         if (!r.rows.empty())
             fail("a refused file came with rows");
-        return 0;
+        return;
     }
 
     ArchiveTable table;
@@ -48,6 +69,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         back.replaceAll(std::move(again.rows));
         if (encodeArchive(back, {}, form) != saved)
             fail("a save and load changed the rows");
+        if (form == ArchiveForm::Binary) {
+            QByteArray damaged = saved;
+            const qsizetype at = static_cast<qsizetype>(seed % static_cast<size_t>(damaged.size()));
+            damaged[at] = static_cast<char>(damaged[at] ^ static_cast<char>(1 + seed % 255));
+            if (loadArchiveData(damaged).ok)
+                fail("a binary file with one byte changed loaded");
+        }
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    size_t seed = 0;
+    for (const char c : bytes)
+        seed = seed * 31 + static_cast<unsigned char>(c);
+    check(bytes, seed);
+    if (isCheckedBinary(bytes))
+        check(withFreshChecksum(bytes), seed);
     return 0;
 }

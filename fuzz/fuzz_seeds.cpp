@@ -64,6 +64,14 @@ void archives()
     ArchiveTable empty;
     put("archive_file", "empty.txt.skr", encodeArchive(empty, {}, ArchiveForm::Text));
     put("archive_file", "empty.bin.skr", encodeArchive(empty, {}, ArchiveForm::Binary));
+    // The binary form as it was written before it carried a checksum (version 1, no last four
+    // bytes), and a current one whose checksum does not match (one byte changed).
+    QByteArray v1 = encodeArchive(t, {}, ArchiveForm::Binary).chopped(4);
+    v1[8] = 1;
+    put("archive_file", "rows.v1.bin.skr", v1);
+    QByteArray damaged = encodeArchive(t, {}, ArchiveForm::Binary);
+    damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x20);
+    put("archive_file", "damaged.bin.skr", damaged);
 }
 
 void ini(const QString &dataDir)

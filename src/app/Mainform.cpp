@@ -14,10 +14,12 @@
 #include "device/DeviceOperations.h"
 #include "device/ProgressDownload.h"
 #include "device/WorkerMessages.h"
+#include "lang/CheckedFile.h"
 #include "lang/IniFile.h"
 #include "lang/Paths.h"
 #include "lang/TextHolders.h"
 #include "screen/Screenshot.h"
+#include "ui/Dialogs.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -80,6 +82,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 
     // A file read into the table, or an emptied table, leaves nothing unfiled.
     connect(MemTableEh, &QAbstractItemModel::modelReset, this, [this] { unfiledRows_ = false; });
+    // A deleted row is a change Save must write.
+    connect(MemTableEh, &QAbstractItemModel::rowsRemoved, this, [this] { markUnsaved(); });
 
     createActions();
     createMenus();
@@ -105,6 +109,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     connect(&DeviceOperations::instance(), &DeviceOperations::busyChanged, this,
             [this](bool busy) { setDeviceActionsEnabled(!busy); });
 
+    // Write failures are shown in the interface language.
+    files::useInterfaceTexts(true);
     FormCreate();
 }
 
@@ -144,6 +150,8 @@ void TForm1::createActions()
     SaveAs = makeAction(this, "SaveAs");
     SaveAs->setIcon(actionIcon({QStringLiteral("document-save-as")}, QStyle::SP_DialogSaveButton));
     connect(SaveAs, &QAction::triggered, this, &TForm1::SaveAsExecute);
+    RecoveredArchives = makeAction(this, "RecoveredArchives");
+    connect(RecoveredArchives, &QAction::triggered, this, &TForm1::RecoveredArchivesExecute);
     ExportToExel = makeAction(this, "ExportToExel");
     ExportToExel->setIcon(actionIcon({QStringLiteral("x-office-spreadsheet")}, QStyle::SP_FileDialogContentsView));
     connect(ExportToExel, &QAction::triggered, this, &TForm1::ExportToExelExecute);
@@ -206,7 +214,7 @@ void TForm1::createMenus()
 {
     MM_File = menuBar()->addMenu(QString());
     MM_File->setObjectName(QStringLiteral("MM_File"));
-    MM_File->addActions({New, Open, Save, SaveAs, ExportToExel});
+    MM_File->addActions({New, Open, Save, SaveAs, ExportToExel, RecoveredArchives});
     MM_File->addSeparator();
     MM_File->addAction(Print);
     MM_File->addSeparator();
@@ -264,6 +272,7 @@ void TForm1::FormCreate()
     SkinInit();
     EhLibInit();
     ChartInit();
+    announceRecoveryCopies();
     created_ = true;
 }
 
@@ -309,6 +318,7 @@ void TForm1::UpdateLang(int language)
     Open->setText(t.Open);
     Save->setText(t.Save);
     SaveAs->setText(t.SaveAs);
+    RecoveredArchives->setText(t.RecoveredArchives);
     ExportToExel->setText(t.ExportToExcel);
     Print->setText(t.Print);
     Exit->setText(t.Exit);
@@ -462,13 +472,17 @@ void TForm1::setDeviceActionsEnabled(bool enabled)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // Rows no file holds go to a recovery copy; when it cannot be written, the operator decides.
+    if (hasUnfiledRows() && !mayCloseWithUnfiledRows()) {
+        event->ignore();
+        return;
+    }
     // A running operation (the clock has no window of its own) stops with the program.
     DeviceOperations::instance().shutdown();
-    if (hasUnfiledRows())
-        saveRecoveryCopy();
     if (!SaveSettings()) {
-        // The settings file could not be written: the program ends with status 1.
+        // The settings file could not be written: said once, and the program ends with status 1.
         settingsWriteFailed_ = true;
+        ui::message(this, settingsError_, Mes().Error, ui::Icon::Error);
         QCoreApplication::exit(1);
     }
     event->accept();
@@ -476,19 +490,12 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 bool TForm1::hasUnfiledRows() const { return unfiledRows_ && !MemTableEh->isEmpty(); }
 
-QString TForm1::saveRecoveryCopy()
+void TForm1::markUnsaved()
 {
-    const QString dir = paths::recoveryDir();
-    if (!QDir().mkpath(dir))
-        return {};
-    QString path = dir + QDateTime::currentDateTime().toString(QStringLiteral("'Arhive' yyyy-MM-dd HH-mm-ss'.skr'"));
-    for (int i = 1; QFileInfo::exists(path); ++i)
-        path = dir + QDateTime::currentDateTime().toString(QStringLiteral("'Arhive' yyyy-MM-dd HH-mm-ss")) +
-               QStringLiteral(" (%1).skr").arg(i);
-    if (!saveArchive(path, *MemTableEh, DataSource->orderedRows(false), ArchiveForm::Binary, nullptr))
-        return {};
-    unfiledRows_ = false;
-    return path;
+    if (!(archiveBits & Named) || (archiveBits & Unsaved))
+        return;
+    archiveBits |= Unsaved;
+    updateCaption();
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)

@@ -130,7 +130,7 @@ public:
     bool OpenAccept(const QString &file); // true when the archive was loaded
     void OpenFromCommandLine(const QStringList &args);
     void SaveAsExecute();                 // runs the save-as dialog, then SaveAsAccept
-    void SaveAsAccept(const QString &file);
+    bool SaveAsAccept(const QString &file); // true when the file was written
     static QString ChangeMyProjName(const QString &name);
     void updateCaption();
 
@@ -144,10 +144,21 @@ public:
     // (it closes without asking); writing or reading a whole archive clears the mark.
     void markArchiveWritten() { unfiledRows_ = false; }
     bool hasUnfiledRows() const;
-    QString saveRecoveryCopy(); // the file written, or empty
+    QString saveRecoveryCopy(QString *error = nullptr); // the file written, or empty with the reason
+    // Closing with unfiled rows whose recovery copy cannot be written asks first: false keeps
+    // the window open.
+    bool mayCloseWithUnfiledRows();
+    // The recovery copies in the recovery folder, newest first; start-up names them in the status
+    // bar, File → "Recovered archives…" lists them to open or delete.
+    static QStringList recoveryCopies();
+    void announceRecoveryCopies();
+    QAction *RecoveredArchives = nullptr;
+    void RecoveredArchivesExecute();
+    bool OpenRecoveryCopy(const QString &file); // opens it as a named, unsaved archive
 
     // True when closing failed to write the settings; the program then ends with status 1.
     bool settingsWriteFailed() const { return settingsWriteFailed_; }
+    const QString &settingsError() const { return settingsError_; } // the file and the reason
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -164,10 +175,12 @@ private:
     void createToolBar();
     void switchUnit(int dimension);
     void FormResize();
+    void markUnsaved(); // rows came or went in a named archive
 
     SkinManager *skins_ = nullptr;
     QTranslator *qtTranslator_ = nullptr;
     bool settingsWriteFailed_ = false;
+    QString settingsError_;
     bool unfiledRows_ = false;
     bool created_ = false;
 };

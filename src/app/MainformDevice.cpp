@@ -22,8 +22,10 @@ void TForm1::ReadFromDeviceExecute()
     // The hand-off closes the window when the rows are in; closing it by hand stops the download.
     const int before = MemTableEh->size();
     Form2->exec();
-    if (MemTableEh->size() > before)
+    if (MemTableEh->size() > before) {
         unfiledRows_ = true;
+        markUnsaved(); // a named archive now has rows its file lacks
+    }
 }
 
 // The configuration and screen windows read at once and stay open until the operator closes

@@ -20,6 +20,7 @@
 #include <QToolBar>
 
 #include <memory>
+#include <new>
 
 namespace skeram {
 
@@ -95,11 +96,17 @@ void TForm1::SaveAsExcelFile(const QString &sheetName, const QString &file)
                 progress->setValue(done);
             }
         };
-        ok = xls ? exportXls(file, *MemTableEh, order, sheetName, converter, &error, step)
-                 : exportXlsx(file, *MemTableEh, order, sheetName, &error, step);
+        try {
+            ok = xls ? exportXls(file, *MemTableEh, order, sheetName, converter, &error, step)
+                     : exportXlsx(file, *MemTableEh, order, sheetName, &error, step);
+        } catch (const std::bad_alloc &) {
+            ok = false;
+            error = Mes().AllocError;
+        }
     }
+    // The file and the reason, after the export's own words.
     if (!ok)
-        ui::message(this, Mes().ExportError, Mes().Error, ui::Icon::Error);
+        ui::message(this, Mes().ExportError + u'\n' + error, Mes().Error, ui::Icon::Error);
 }
 
 void TForm1::PrintExecute()
@@ -134,7 +141,13 @@ void TForm1::PrintExecute()
             return;
         QString error;
         BusyCursor busy;
-        if (!writeReportPdf(file, *MemTableEh, order, texts, &error, nullptr, printer.pageLayout()))
+        bool written = false;
+        try {
+            written = writeReportPdf(file, *MemTableEh, order, texts, &error, nullptr, printer.pageLayout());
+        } catch (const std::bad_alloc &) {
+            error = Mes().AllocError;
+        }
+        if (!written)
             ui::message(&preview, error, Mes().Error, ui::Icon::Error);
     });
     if (auto *bar = preview.findChild<QToolBar *>()) {

@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <limits>
+#include <new>
 
 namespace skeram {
 
@@ -56,11 +57,18 @@ QString droppedFile(const QMimeData *data)
 
 enum class SaveOutcome { NothingToSave, Declined, Cancelled, Saved, Failed };
 
-// Writes the whole table, in the grid's order, whatever the search panel shows.
+// Writes the whole table, in the grid's order, whatever the search panel shows. A failure is
+// shown with the file and the system's reason; the table, the bits and the caption stay.
 bool writeTable(TForm1 &form, const QString &path, ArchiveForm archiveForm)
 {
     QString error;
-    if (saveArchive(path, *form.MemTableEh, form.DataSource->orderedRows(false), archiveForm, &error)) {
+    bool written = false;
+    try {
+        written = saveArchive(path, *form.MemTableEh, form.DataSource->orderedRows(false), archiveForm, &error);
+    } catch (const std::bad_alloc &) {
+        error = Mes().AllocError;
+    }
+    if (written) {
         form.markArchiveWritten();
         return true;
     }
@@ -116,6 +124,12 @@ void TForm1::IsSaveCurrentDataExecute() { askToSave(*this); }
 
 void TForm1::SaveExecute()
 {
+    // Rows that have no file name yet (a download right after start) need one first.
+    if (!(archiveBits & Named)) {
+        if (!MemTableEh->isEmpty())
+            SaveAsExecute();
+        return;
+    }
     if (!(archiveBits & Unsaved))
         return;
     if (MemTableEh->isEmpty()) {
@@ -143,7 +157,13 @@ bool TForm1::OpenAccept(const QString &file)
 {
     // Read and checked before anything changes: a file that cannot be loaded leaves the table,
     // the name, the bits, the caption and the opened row count as they were.
-    ArchiveLoadResult loaded = loadArchive(file);
+    ArchiveLoadResult loaded;
+    try {
+        loaded = loadArchive(file);
+    } catch (const std::bad_alloc &) {
+        loaded = ArchiveLoadResult();
+        loaded.error = Mes().AllocError;
+    }
     if (!loaded.ok) {
         ui::message(this, QFileInfo(file).fileName() + QStringLiteral(": ") + loaded.error, Mes().Error, ui::Icon::Error);
         return false;
@@ -222,15 +242,15 @@ void TForm1::SaveAsExecute()
         SaveAsAccept(file);
 }
 
-void TForm1::SaveAsAccept(const QString &file)
+bool TForm1::SaveAsAccept(const QString &file)
 {
     if (MemTableEh->isEmpty()) {
         ui::message(this, Mes().ArchiveNotRead, Mes().Error, ui::Icon::Error);
-        return;
+        return false;
     }
     // Written first: an archive is named after a file only once that file holds it.
     if (!writeTable(*this, file, ArchiveForm::Text))
-        return;
+        return false;
     if (!(archiveBits & Named)) {
         archiveBits = static_cast<quint8>((archiveBits | Named) & ~Unsaved);
         const QFileInfo info(file);
@@ -238,6 +258,7 @@ void TForm1::SaveAsAccept(const QString &file)
         archiveFileName = info.fileName();
         updateCaption();
     }
+    return true;
 }
 
 QString TForm1::ChangeMyProjName(const QString &name)

@@ -51,7 +51,7 @@ bool TForm1::SaveSettings()
 {
     IniFile ini(paths::settingsFile(true));
     const QPoint p = pos();
-    return ini.writeInteger(kForm, QStringLiteral("Left"), p.x()) &&
+    const bool written = ini.writeInteger(kForm, QStringLiteral("Left"), p.x()) &&
            ini.writeInteger(kForm, QStringLiteral("Width"), width()) &&
            ini.writeInteger(kForm, QStringLiteral("Top"), p.y()) &&
            ini.writeInteger(kForm, QStringLiteral("Height"), height()) &&
@@ -60,6 +60,8 @@ bool TForm1::SaveSettings()
            ini.writeInteger(kForm, QStringLiteral("SkinNum"), options.SkinNum()) &&
            ini.writeInteger(kForm, QStringLiteral("Dimension"), options.Dimension()) &&
            DBGridEh->saveLayout(ini, kGrid);
+    settingsError_ = written ? QString() : ini.lastError();
+    return written;
 }
 
 } // namespace skeram

@@ -2,6 +2,7 @@
 // operator names, so that a failing exchange can be sent in and played back by the simulator.
 #include "app/Mainform.h"
 
+#include "device/DeviceOperations.h"
 #include "device/ProtocolLog.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
@@ -32,6 +33,12 @@ void TForm1::SupportInit()
     connect(SaveProtocolLog, &QAction::triggered, this, &TForm1::SaveProtocolLogExecute);
     MM_Help->addSeparator();
     MM_Help->addAction(SaveProtocolLog);
+    // A log that lost lines says so once the operation is over.
+    connect(&DeviceOperations::instance(), &DeviceOperations::busyChanged, this, [this](bool busy) {
+        QString why;
+        if (!busy && protocollog::takeFailure(&why))
+            ui::message(this, why, Mes().Error, ui::Icon::Error);
+    });
 }
 
 void TForm1::SupportRetranslate(int lang)

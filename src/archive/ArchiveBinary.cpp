@@ -1,7 +1,7 @@
 // The binary form of an archive file; every number little-endian.
 //
 //   offset 0   8 bytes   magic 89 53 4B 52 0D 0A 1A 0A
-//   offset 8   u16       version (1)
+//   offset 8   u16       version (2; version 1 has no checksum at the end)
 //   offset 10  u16       field count (10)
 //   offset 12  per field: u8 name length, name (ASCII), u8 type code, u16 size
 //   then       u32       row count
@@ -12,9 +12,12 @@
 //                float    f64 (IEEE 754 bits)
 //                string   u8 byte length, UTF-8 bytes
 //                blob     u32 byte length, bytes
-//   the file ends with the last row.
+//   then       u32       CRC-32 over every byte before it (version 2); version 1 ends with the
+//                        last row.
 
 #include "archive/ArchiveCodec.h"
+
+#include "archive/Crc32.h"
 
 #include <QtEndian>
 
@@ -82,14 +85,16 @@ void putBlob(QByteArray &out, const QByteArray &bytes)
 // ---- reading -------------------------------------------------------------------------------
 
 struct Cursor {
-    QByteArrayView data;
-    qsizetype pos = 0;
+    explicit Cursor(ByteWindow &window) : in(window) {}
+
+    ByteWindow &in;
     QString error;
-    qsizetype errorAt = 0;
+    qint64 errorAt = 0;
     TextCache texts;
 
-    qsizetype left() const { return data.size() - pos; }
-    bool fail(const QString &why, qsizetype at)
+    qint64 left() const { return in.left(); }
+    qint64 pos() const { return in.offset(); }
+    bool fail(const QString &why, qint64 at)
     {
         if (error.isEmpty()) {
             error = why;
@@ -99,16 +104,18 @@ struct Cursor {
     }
     bool need(qsizetype n, const char *what)
     {
-        if (left() >= n)
+        if (in.ensure(n))
             return true;
-        return fail(QStringLiteral("the file ends inside %1 (it may be cut short)").arg(QLatin1String(what)), pos);
+        if (in.readFailed())
+            return fail(in.readError(), pos());
+        return fail(QStringLiteral("the file ends inside %1 (it may be cut short)").arg(QLatin1String(what)), pos());
     }
     template <typename T> bool get(T &v, const char *what)
     {
         if (!need(sizeof(T), what))
             return false;
-        v = qFromLittleEndian<T>(data.data() + pos);
-        pos += sizeof(T);
+        v = qFromLittleEndian<T>(in.peek(sizeof(T)).data());
+        in.skip(sizeof(T));
         return true;
     }
     bool getDouble(double &v, const char *what)
@@ -121,32 +128,32 @@ struct Cursor {
     }
     bool getText(QString &v, const char *what)
     {
-        const qsizetype at = pos;
+        const qint64 at = pos();
         quint8 n;
         if (!get(n, what) || !need(n, what))
             return false;
-        if (!texts.decode(data.sliced(pos, n), v))
+        if (!texts.decode(in.peek(n), v))
             return fail(QStringLiteral("%1 is not valid UTF-8").arg(QLatin1String(what)), at);
-        pos += n;
+        in.skip(n);
         return true;
     }
     bool getBlob(QByteArray &v, const char *what)
     {
-        const qsizetype at = pos;
+        const qint64 at = pos();
         quint32 n;
         if (!get(n, what))
             return false;
         if (n > static_cast<quint32>(kMaxBlobSize))
             return fail(QStringLiteral("%1 claims %2 bytes, more than %3").arg(QLatin1String(what)).arg(n).arg(kMaxBlobSize), at);
-        if (!need(n, what))
+        if (!need(static_cast<qsizetype>(n), what))
             return false;
-        v = data.sliced(pos, n).toByteArray();
-        pos += n;
+        v = in.peek(static_cast<qsizetype>(n)).toByteArray();
+        in.skip(static_cast<qsizetype>(n));
         return true;
     }
     bool getDateTime(QDateTime &v, const char *what)
     {
-        const qsizetype at = pos;
+        const qint64 at = pos();
         qint64 ms;
         if (!get(ms, what))
             return false;
@@ -161,6 +168,21 @@ struct Cursor {
         return true;
     }
 };
+
+// The checksum at the end of a version 2 file against the bytes before it; the window is read
+// on to the end for it.
+bool checksumMatches(ByteWindow &in, qint64 size, quint32 &stored, quint32 &computed)
+{
+    if (!in.skipTo(size - kChecksumSize))
+        return true; // a read error, reported as such
+    computed = in.checksum();
+    in.setEnd(size);
+    if (!in.ensure(kChecksumSize))
+        return true;
+    stored = qFromLittleEndian<quint32>(in.peek(kChecksumSize).data());
+    in.skip(kChecksumSize);
+    return stored == computed;
+}
 
 } // namespace
 
@@ -192,30 +214,57 @@ QByteArray encodeBinary(const ArchiveTable &table, const std::vector<int> &order
         putBlob(out, r.impacts);
         put<quint64>(out, std::bit_cast<quint64>(r.mpa));
     }
+    put<quint32>(out, crc32(out));
     return out;
 }
 
-ArchiveLoadResult decodeBinary(QByteArrayView data)
+ArchiveLoadResult decodeBinary(ByteWindow &window)
 {
     ArchiveLoadResult result;
     result.form = ArchiveForm::Binary;
-    Cursor in;
-    in.data = data;
-    auto failed = [&]() {
+    Cursor in(window);
+    const qint64 size = window.left();
+    bool checksummed = false;
+    auto damaged = [&](quint32 stored, quint32 computed) {
         result.ok = false;
         result.rows.clear();
+        result.rows.shrink_to_fit();
+        result.error = QStringLiteral("the file is damaged: its checksum (%1) does not match its contents (%2)")
+                           .arg(stored, 8, 16, QLatin1Char('0'))
+                           .arg(computed, 8, 16, QLatin1Char('0'));
+        return result;
+    };
+    auto failed = [&]() {
+        // A damaged file says so first: its checksum tells damage from a file written wrongly.
+        quint32 stored = 0, computed = 0;
+        if (checksummed && !window.readFailed() && !checksumMatches(window, size, stored, computed))
+            return damaged(stored, computed);
+        result.ok = false;
+        result.rows.clear();
+        result.rows.shrink_to_fit();
         result.error = QStringLiteral("offset %1: %2").arg(in.errorAt).arg(in.error);
         return result;
     };
 
-    in.pos = kMagicOffset + kMagicSize;
-    Q_ASSERT(in.pos == kVersionOffset);
+    Q_ASSERT(in.pos() == kMagicOffset);
+    window.skip(kMagicSize);
+    Q_ASSERT(in.pos() == kVersionOffset);
     quint16 version, fieldCount;
     if (!in.get(version, "the version"))
         return failed();
-    if (version != kBinaryVersion) {
-        in.fail(QStringLiteral("binary archive version %1 is not supported (this program reads version %2)")
+    if (version == kBinaryVersion) {
+        if (size < kFieldsOffset + kChecksumSize) {
+            in.fail(QStringLiteral("the file ends before its checksum (it may be cut short)"), size);
+            return failed();
+        }
+        // The rows end before the checksum, which covers every byte before it.
+        window.setEnd(size - kChecksumSize);
+        window.checksumUpTo(size - kChecksumSize);
+        checksummed = true;
+    } else if (version != kBinaryVersionWithoutChecksum) {
+        in.fail(QStringLiteral("binary archive version %1 is not supported (this program reads versions %2 and %3)")
                     .arg(version)
+                    .arg(kBinaryVersionWithoutChecksum)
                     .arg(kBinaryVersion),
                 kVersionOffset);
         return failed();
@@ -226,38 +275,45 @@ ArchiveLoadResult decodeBinary(QByteArrayView data)
         in.fail(QStringLiteral("the archive has %1 fields, not %2").arg(fieldCount).arg(ArchiveFieldCount), kFieldCountOffset);
         return failed();
     }
-    Q_ASSERT(in.pos == kFieldsOffset);
+    Q_ASSERT(in.pos() == kFieldsOffset);
 
     const auto &defs = archiveFields();
     for (const FieldDef &f : defs) {
-        const qsizetype at = in.pos;
+        const qint64 at = in.pos();
         quint8 len, code;
-        quint16 size;
+        quint16 size16;
         if (!in.get(len, "the field definitions") || !in.need(len, "the field definitions"))
             return failed();
-        const QByteArrayView name = data.sliced(in.pos, len);
-        in.pos += len;
-        if (!in.get(code, "the field definitions") || !in.get(size, "the field definitions"))
+        const QByteArray name = window.peek(len).toByteArray();
+        window.skip(len);
+        if (!in.get(code, "the field definitions") || !in.get(size16, "the field definitions"))
             return failed();
-        if (name != QByteArrayView(f.name) || code != typeCode(f.type) || size != f.size) {
+        if (name != QByteArrayView(f.name) || code != typeCode(f.type) || size16 != f.size) {
             in.fail(QStringLiteral("the archive's fields differ: expected %1 (%2, size %3), found \"%4\" (type %5, size %6)")
                         .arg(QLatin1String(f.name), QLatin1String(typeName(f.type)))
                         .arg(f.size)
-                        .arg(QString::fromLatin1(name.toByteArray()))
+                        .arg(QString::fromLatin1(name))
                         .arg(code)
-                        .arg(size),
+                        .arg(size16),
                     at);
             return failed();
         }
     }
 
-    const qsizetype countAt = in.pos;
+    const qint64 countAt = in.pos();
     quint32 count;
     if (!in.get(count, "the row count"))
         return failed();
-    // Checked against the bytes left before anything is taken for the rows.
+    // Checked against the bytes left, and against the memory allowed, before the rows are taken.
     if (static_cast<qint64>(count) * minimumRowSize() > in.left()) {
         in.fail(QStringLiteral("the row count %1 is more than the file can hold").arg(count), countAt);
+        return failed();
+    }
+    // Too much memory is no damage: said as it is, without reading the file to its end.
+    MemoryBudget budget{archiveMemoryAllowance(ArchiveForm::Binary, size)};
+    if (!budget.take(static_cast<qint64>(count) * qint64(sizeof(ArchiveRow)))) {
+        in.fail(budget.refusal(), countAt);
+        checksummed = false;
         return failed();
     }
     result.rows.reserve(count);
@@ -272,11 +328,28 @@ ArchiveLoadResult decodeBinary(QByteArrayView data)
             in.error = QStringLiteral("row %1: %2").arg(i + 1).arg(in.error);
             return failed();
         }
+        if ((!r.impacts.isEmpty() && !budget.take(r.impacts.size() + kAllocationOverhead)) ||
+            budget.used + in.texts.bytesTaken() > budget.allowance) {
+            in.fail(QStringLiteral("row %1: %2").arg(i + 1).arg(budget.refusal()), in.pos());
+            checksummed = false;
+            return failed();
+        }
         result.rows.push_back(std::move(r));
     }
     if (in.left() != 0) {
-        in.fail(QStringLiteral("%1 bytes follow the last row").arg(in.left()), in.pos);
+        in.fail(QStringLiteral("%1 bytes follow the last row").arg(in.left()), in.pos());
         return failed();
+    }
+    if (checksummed) {
+        checksummed = false; // looked at here, once
+        quint32 stored = 0, computed = 0;
+        const bool matches = checksumMatches(window, size, stored, computed);
+        if (window.readFailed()) {
+            in.fail(window.readError(), in.pos());
+            return failed();
+        }
+        if (!matches)
+            return damaged(stored, computed);
     }
     result.ok = true;
     return result;

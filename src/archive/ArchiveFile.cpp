@@ -1,10 +1,15 @@
 #include "archive/ArchiveFile.h"
 
 #include "archive/ArchiveCodec.h"
+#include "archive/Crc32.h"
+#include "lang/CheckedFile.h"
+#include "lang/NativeFile.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace skeram {
 
@@ -100,14 +105,131 @@ bool TextCache::decode(QByteArrayView bytes, QString &text)
     for (const char c : bytes)
         h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
     Slot &slot = slots_[h % kSlots];
-    if (slot.used && slot.bytes == bytes) {
+    if (slot.used && QByteArrayView(slot.bytes) == bytes) {
         text = slot.text;
         return true;
     }
     if (!isValidUtf8(bytes))
         return false;
     text = ArchiveTable::fitText(QString::fromUtf8(bytes));
-    slot = Slot{bytes, text, true};
+    if (!text.isEmpty())
+        taken_ += text.size() * qint64(sizeof(QChar)) + kAllocationOverhead;
+    slot.bytes = bytes.toByteArray();
+    slot.text = text;
+    slot.used = true;
+    return true;
+}
+
+QString MemoryBudget::refusal() const
+{
+    return QStringLiteral("its rows would need more memory than this program takes for an archive file of its size "
+                          "(at most %1 MB)")
+        .arg(allowance / (1024 * 1024));
+}
+
+qint64 MemorySource::read(char *into, qint64 max)
+{
+    const qint64 n = std::min(max, size_ - pos_);
+    std::memcpy(into, data_.data() + pos_, static_cast<size_t>(n));
+    pos_ += n;
+    return n;
+}
+
+bool ByteWindow::fill(qsizetype want)
+{
+    // What was read is dropped first, so the window stays as small as the largest item.
+    if (pos_ > 0) {
+        buffer_.remove(0, pos_);
+        base_ += pos_;
+        pos_ = 0;
+    }
+    constexpr qsizetype kChunk = 256 * 1024;
+    while (buffer_.size() < want) {
+        const qint64 fed = base_ + buffer_.size();
+        const qint64 rest = source_.size() - fed;
+        if (rest <= 0)
+            return false;
+        const qsizetype at = buffer_.size();
+        const qsizetype take = static_cast<qsizetype>(std::min<qint64>(rest, std::max(kChunk, want - at)));
+        buffer_.resize(at + take);
+        const qint64 got = source_.read(buffer_.data() + at, take);
+        if (got <= 0) {
+            buffer_.resize(at);
+            if (got == 0 && source_.error.isEmpty())
+                source_.error = QStringLiteral("the file ended before its size said (it changed while it was read)");
+            return false;
+        }
+        buffer_.resize(at + static_cast<qsizetype>(got));
+        addToChecksum(fed, at, got);
+    }
+    return true;
+}
+
+void ByteWindow::addToChecksum(qint64 fed, qsizetype at, qint64 count)
+{
+    if (checksumEnd_ <= fed)
+        return;
+    const qint64 counted = std::min<qint64>(count, checksumEnd_ - fed);
+    crc_ = crc32(QByteArrayView(buffer_.constData() + at, static_cast<qsizetype>(counted)), crc_);
+}
+
+void ByteWindow::checksumUpTo(qint64 end)
+{
+    // Set before anything was dropped: what is in the window already counts from its start.
+    Q_ASSERT(base_ == 0);
+    checksumEnd_ = end;
+    crc_ = 0;
+    addToChecksum(0, 0, buffer_.size());
+}
+
+bool ByteWindow::ensure(qsizetype n)
+{
+    if (n > left())
+        return false;
+    return buffer_.size() - pos_ >= n || fill(n);
+}
+
+bool ByteWindow::nextLine(QByteArrayView &line, qsizetype maxLength, bool &tooLong)
+{
+    tooLong = false;
+    if (left() <= 0)
+        return false;
+    qsizetype searched = 0; // bytes after the position known to hold no line end
+    while (true) {
+        const qsizetype have = static_cast<qsizetype>(std::min<qint64>(buffer_.size() - pos_, left()));
+        const char *begin = buffer_.constData() + pos_;
+        const auto *nl = static_cast<const char *>(std::memchr(begin + searched, '\n', static_cast<size_t>(have - searched)));
+        if (nl || have >= left()) {
+            const qsizetype len = nl ? nl - begin : have;
+            if (len > maxLength) {
+                tooLong = true;
+                return false;
+            }
+            line = QByteArrayView(begin, len);
+            pos_ += len + (nl ? 1 : 0);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            return true;
+        }
+        if (have > maxLength) {
+            tooLong = true;
+            return false;
+        }
+        searched = have;
+        if (!fill(have + std::max<qsizetype>(have, 4096)) && buffer_.size() - pos_ <= have)
+            return false; // a read error: readFailed says so
+    }
+}
+
+bool ByteWindow::skipTo(qint64 target)
+{
+    while (offset() < target) {
+        const qint64 have = buffer_.size() - pos_;
+        if (have > 0)
+            pos_ += static_cast<qsizetype>(std::min(have, target - offset()));
+        else if (!fill(1))
+            return false;
+    }
     return true;
 }
 
@@ -135,49 +257,95 @@ bool orderIsSound(const ArchiveTable &table, const std::vector<int> &order)
 
 } // namespace
 
-ArchiveLoadResult loadArchiveData(const QByteArray &data)
+qint64 archiveMemoryAllowance(ArchiveForm form, qint64 fileSize)
+{
+    const qint64 factor = form == ArchiveForm::Text ? 4 : 2;
+    return std::clamp(fileSize * factor, kMinArchiveMemory, kMaxArchiveMemory);
+}
+
+namespace {
+
+// An archive file read piece by piece through the one wrapper of the system's file calls.
+class FileSource final : public archivecodec::ByteSource {
+public:
+    explicit FileSource(native::Handle handle, qint64 size) : handle_(handle) { size_ = size; }
+    ~FileSource() override { native::close(handle_); }
+    qint64 read(char *into, qint64 max) override
+    {
+        qint64 got = 0;
+        if (const int code = native::read(handle_, into, max, got)) {
+            error = QStringLiteral("cannot read the file: %1").arg(native::errorText(code));
+            return -1;
+        }
+        return got;
+    }
+
+private:
+    native::Handle handle_;
+};
+
+ArchiveLoadResult refused(const QString &why)
+{
+    ArchiveLoadResult r;
+    r.error = why;
+    return r;
+}
+
+ArchiveLoadResult decode(archivecodec::ByteSource &source)
 {
     using namespace archivecodec;
-    const QByteArrayView view(data);
-    if (view.isEmpty()) {
-        ArchiveLoadResult r;
-        r.error = QStringLiteral("the file is empty");
-        return r;
-    }
-    if (view.startsWith(QByteArrayView(kBinaryMagic, sizeof kBinaryMagic)))
-        return decodeBinary(view);
-    // An editor may have put a byte order mark in front of the text form.
+    if (source.size() == 0)
+        return refused(QStringLiteral("the file is empty"));
+    // Enough of the start to tell the forms apart: a byte order mark and the longer mark.
+    ByteWindow in(source);
     const QByteArrayView bom("\xEF\xBB\xBF");
-    const QByteArrayView text = view.startsWith(bom) ? view.sliced(bom.size()) : view;
-    if (text.startsWith(QByteArrayView(kTextMagic)))
-        return decodeText(text);
-    ArchiveLoadResult r;
-    r.error = QStringLiteral("not an archive file: it starts neither with the text nor with the binary mark");
-    return r;
+    const qsizetype head = static_cast<qsizetype>(std::min<qint64>(source.size(), bom.size() + sizeof kTextMagic));
+    if (!in.ensure(head))
+        return refused(in.readError());
+    const QByteArrayView first = in.peek(head);
+    if (first.startsWith(QByteArrayView(kBinaryMagic, sizeof kBinaryMagic)))
+        return decodeBinary(in);
+    // An editor may have put a byte order mark in front of the text form; it is read over.
+    const bool marked = first.startsWith(bom);
+    if ((marked ? first.sliced(bom.size()) : first).startsWith(QByteArrayView(kTextMagic))) {
+        if (marked)
+            in.skip(bom.size());
+        return decodeText(in);
+    }
+    return refused(QStringLiteral("not an archive file: it starts neither with the text nor with the binary mark"));
+}
+
+} // namespace
+
+ArchiveLoadResult loadArchiveData(const QByteArray &data)
+{
+    archivecodec::MemorySource source(data);
+    return decode(source);
 }
 
 ArchiveLoadResult loadArchive(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ArchiveLoadResult r;
-        r.error = QStringLiteral("cannot open %1: %2").arg(QFileInfo(path).fileName(), file.errorString());
-        return r;
+    // Opened without waiting and looked at before a byte is read: a FIFO, a device or a folder
+    // is refused here, and so is a file larger than any archive may be.
+    native::Handle handle = native::kNoHandle;
+    native::Kind kind = native::Kind::Other;
+    qint64 size = 0;
+    if (const int code = native::openForReading(path, handle, kind, size))
+        return refused(QStringLiteral("cannot open %1: %2").arg(QFileInfo(path).fileName(), native::errorText(code)));
+    if (kind == native::Kind::Folder)
+        return refused(QStringLiteral("a folder, not an archive file"));
+    if (kind != native::Kind::Regular)
+        return refused(QStringLiteral("not a regular file (a device, a FIFO or a socket); nothing was read from it"));
+    FileSource source(handle, size);
+    if (size > kMaxArchiveMemory)
+        return refused(QStringLiteral("the file holds %1 bytes; an archive this program reads holds at most %2")
+                           .arg(size)
+                           .arg(kMaxArchiveMemory));
+    try {
+        return decode(source);
+    } catch (const std::bad_alloc &) {
+        return refused(QStringLiteral("there is not enough memory to read the file"));
     }
-    // The largest archive worth holding is far below this; a larger file is something else.
-    constexpr qint64 kMaxFileSize = qint64(1) << 30;
-    if (file.size() > kMaxFileSize) {
-        ArchiveLoadResult r;
-        r.error = QStringLiteral("the file is too large for an archive (%1 bytes)").arg(file.size());
-        return r;
-    }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        ArchiveLoadResult r;
-        r.error = QStringLiteral("cannot read %1: %2").arg(QFileInfo(path).fileName(), file.errorString());
-        return r;
-    }
-    return loadArchiveData(data);
 }
 
 QByteArray encodeArchive(const ArchiveTable &table, const std::vector<int> &order, ArchiveForm form)
@@ -201,16 +369,9 @@ bool saveArchive(const QString &path, const ArchiveTable &table, const std::vect
         return fail(QStringLiteral("the row order names rows the table does not have"));
     const QByteArray bytes = encodeArchive(table, order, form);
     // Written beside the target and renamed over it: a failure leaves the old file whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("cannot create %1: %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return fail(QStringLiteral("cannot write %1: %2").arg(path, why));
-    }
-    if (!file.commit())
-        return fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    files::FileError failure;
+    if (!files::writeFile(path, bytes, &failure))
+        return fail(failure.text());
     return true;
 }
 

@@ -24,6 +24,12 @@ constexpr char kRowsWord[] = "ROWS";
 constexpr char kEndWord[] = "END";
 constexpr char kHex[] = "0123456789abcdef";
 
+// No line this program writes comes near this: a row with the largest impact list is about
+// 132 kB. A longer one is refused before it is all in memory.
+constexpr qsizetype kMaxLineLength = 1 << 20;
+// The shortest row line: five one-digit numbers, nine tabs and the line end.
+constexpr qint64 kMinRowLineSize = 15;
+
 // ---- writing -------------------------------------------------------------------------------
 
 void putInt(QByteArray &out, qint64 v)
@@ -109,25 +115,23 @@ void putHex(QByteArray &out, const QByteArray &bytes)
 
 // ---- reading -------------------------------------------------------------------------------
 
+// The lines of the text form, one at a time from the window; a line is a view that stays valid
+// until the next one is asked for.
 struct Reader {
-    QByteArrayView data;
-    qsizetype pos = 0;
+    ByteWindow &window;
     int lineNo = 0;
+    bool tooLong = false;
 
-    bool atEnd() const { return pos >= data.size(); }
-    // The next line without its line end; false at the end of the data.
+    // The next line without its line end; false at the end of the data (or a line too long, or
+    // a read error: see tooLong and the window).
     bool next(QByteArrayView &line)
     {
-        if (atEnd())
+        if (!window.nextLine(line, kMaxLineLength, tooLong)) {
+            if (tooLong)
+                ++lineNo; // the message names the line that is too long
             return false;
-        const char *begin = data.data() + pos;
-        const auto *nl = static_cast<const char *>(std::memchr(begin, '\n', static_cast<size_t>(data.size() - pos)));
-        const qsizetype len = nl ? nl - begin : data.size() - pos;
-        pos += len + (nl ? 1 : 0);
+        }
         ++lineNo;
-        line = QByteArrayView(begin, len);
-        if (line.endsWith('\r'))
-            line.chop(1);
         return true;
     }
 };
@@ -245,11 +249,10 @@ bool readText(QByteArrayView s, QString &v, QString &error, TextCache &cache)
             }
         }
     }
-    if (!isValidUtf8(bytes)) {
+    if (!cache.decode(bytes, v)) {
         error = QStringLiteral("a text that is not valid UTF-8");
         return false;
     }
-    v = ArchiveTable::fitText(QString::fromUtf8(bytes));
     return true;
 }
 
@@ -357,22 +360,32 @@ QByteArray encodeText(const ArchiveTable &table, const std::vector<int> &order)
     return out;
 }
 
-ArchiveLoadResult decodeText(QByteArrayView data)
+ArchiveLoadResult decodeText(ByteWindow &window)
 {
     ArchiveLoadResult result;
     result.form = ArchiveForm::Text;
-    Reader in;
-    in.data = data;
+    const qint64 size = window.offset() + window.left();
+    Reader in{window};
     QByteArrayView line;
     auto fail = [&](const QString &why) {
         result.ok = false;
         result.error = QStringLiteral("line %1: %2").arg(in.lineNo).arg(why);
         result.rows.clear();
+        result.rows.shrink_to_fit();
         return result;
+    };
+    // A line that did not come: too long, a read error, or the end of the data.
+    auto missing = [&](const QString &atEnd) {
+        if (in.tooLong)
+            return fail(QStringLiteral("the line is longer than %1 bytes; no archive has such lines").arg(kMaxLineLength));
+        if (window.readFailed())
+            return fail(window.readError());
+        return fail(atEnd);
     };
 
     // Magic and version.
-    in.next(line);
+    if (!in.next(line))
+        return missing(QStringLiteral("the file is empty"));
     const QByteArrayView magic(kTextMagic);
     const QByteArrayView rest = line.sliced(magic.size());
     quint64 version = 0;
@@ -387,7 +400,7 @@ ArchiveLoadResult decodeText(QByteArrayView data)
     const auto &defs = archiveFields();
     for (const FieldDef &f : defs) {
         if (!in.next(line))
-            return fail(QStringLiteral("the file ends inside the field definitions"));
+            return missing(QStringLiteral("the file ends inside the field definitions"));
         QByteArrayView parts[4];
         int found = 0;
         const QString expected = QStringLiteral("FIELD %1 %2 %3").arg(QLatin1String(f.name), QLatin1String(typeName(f.type))).arg(f.size);
@@ -401,7 +414,7 @@ ArchiveLoadResult decodeText(QByteArrayView data)
 
     // Row count.
     if (!in.next(line))
-        return fail(QStringLiteral("the file ends before the row count"));
+        return missing(QStringLiteral("the file ends before the row count"));
     QByteArrayView parts[ArchiveFieldCount];
     int found = 0;
     quint64 count = 0;
@@ -410,16 +423,20 @@ ArchiveLoadResult decodeText(QByteArrayView data)
             return fail(QStringLiteral("the archive has more than %1 fields").arg(ArchiveFieldCount));
         return fail(QStringLiteral("expected \"ROWS\" and the row count, found %1").arg(quoted(line)));
     }
-    // Every row takes a line of its own, so a count beyond the bytes left is a damaged file.
-    if (count > static_cast<quint64>(data.size() - in.pos))
+    // Every row takes a line of its own, so a count beyond the bytes left is a damaged file; and
+    // the rows must fit the memory allowed before the list of them is taken.
+    if (count > static_cast<quint64>(window.left() / kMinRowLineSize))
         return fail(QStringLiteral("the row count %1 is more than the file can hold").arg(count));
-    result.rows.reserve(static_cast<size_t>(std::min<quint64>(count, static_cast<quint64>(data.size() - in.pos) / 64 + 1)));
+    MemoryBudget budget{archiveMemoryAllowance(ArchiveForm::Text, size)};
+    if (!budget.take(static_cast<qint64>(count) * qint64(sizeof(ArchiveRow))))
+        return fail(budget.refusal());
+    result.rows.reserve(static_cast<size_t>(count));
 
     QString error;
     TextCache texts;
     for (quint64 i = 0; i < count; ++i) {
         if (!in.next(line))
-            return fail(QStringLiteral("the file ends after %1 of %2 rows").arg(i).arg(count));
+            return missing(QStringLiteral("the file ends after %1 of %2 rows").arg(i).arg(count));
         if (line == QByteArrayView(kEndWord))
             return fail(QStringLiteral("END after %1 of %2 rows").arg(i).arg(count));
         if (!splitTabs(line, parts, ArchiveFieldCount, found))
@@ -451,16 +468,21 @@ ArchiveLoadResult decodeText(QByteArrayView data)
             return fail(error);
         if (!readDouble(parts[F_MPa], row.mpa))
             return bad(F_MPa, QStringLiteral("not a number"));
+        if ((!row.impacts.isEmpty() && !budget.take(row.impacts.size() + kAllocationOverhead)) ||
+            budget.used + texts.bytesTaken() > budget.allowance)
+            return fail(budget.refusal());
         result.rows.push_back(std::move(row));
     }
 
     if (!in.next(line))
-        return fail(QStringLiteral("the file ends without its END line (it may be cut short)"));
+        return missing(QStringLiteral("the file ends without its END line (it may be cut short)"));
     if (line != QByteArrayView(kEndWord))
         return fail(QStringLiteral("expected END after %1 rows, found %2").arg(count).arg(quoted(line)));
     while (in.next(line))
         if (!line.isEmpty())
             return fail(QStringLiteral("text after the END line"));
+    if (in.tooLong || window.readFailed())
+        return missing(QString());
     result.ok = true;
     return result;
 }

@@ -1,6 +1,6 @@
 #include "archive/CsvExport.h"
 
-#include <QSaveFile>
+#include "lang/CheckedFile.h"
 
 namespace skeram {
 
@@ -55,10 +55,10 @@ bool exportCsv(const QString &path, const ArchiveTable &table, const std::vector
             return false;
         }
     const QByteArray bytes = encodeCsv(table, order);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    files::FileError failure;
+    if (!files::writeFile(path, bytes, &failure)) {
         if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+            *error = failure.text();
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "archive/Report.h"
 
 #include "archive/DisplayFormat.h"
+#include "lang/CheckedFile.h"
 #include "lang/TextHolders.h"
 
 #include <QFontMetricsF>
@@ -8,7 +9,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -234,10 +234,11 @@ bool writeReportPdf(const QString &path, const ArchiveTable &table, const std::v
                     const ReportTexts &texts, QString *error, int *pageCount, const QPageLayout &pageLayout)
 {
     QString why;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Every byte the PDF engine writes is checked; the file replaces the old one only when whole.
+    files::CheckedFile file(path);
+    if (!file.open()) {
         if (error)
-            *error = QStringLiteral("cannot create %1: %2").arg(path, file.errorString());
+            *error = file.failure().text();
         return false;
     }
     int pages = 0;
@@ -254,10 +255,15 @@ bool writeReportPdf(const QString &path, const ArchiveTable &table, const std::v
         ArchiveReport report(table, order, texts);
         pages = report.print(writer, &why);
     }
-    if (pages == 0 || !file.commit()) {
+    if (pages == 0) {
+        file.cancel();
         if (error)
-            *error = why.isEmpty() ? QStringLiteral("cannot write %1: %2").arg(path, file.errorString()) : why;
-        file.cancelWriting();
+            *error = why;
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.failure().text();
         return false;
     }
     if (pageCount)

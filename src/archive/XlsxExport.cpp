@@ -1,13 +1,13 @@
 #include "archive/XlsxExport.h"
 
 #include "archive/DisplayFormat.h"
+#include "lang/CheckedFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -42,34 +42,11 @@ QByteArray cellText(const QString &text)
 // Copies a finished file over the target through a file written beside it and renamed.
 bool copyIntoPlace(const QString &from, const QString &to, QString *error)
 {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(from, in.errorString());
-        return false;
-    }
-    QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("cannot create %1: %2").arg(to, out.errorString());
-        return false;
-    }
-    QByteArray chunk;
-    while (!(chunk = in.read(1 << 20)).isEmpty()) {
-        if (out.write(chunk) != chunk.size()) {
-            *error = QStringLiteral("cannot write %1: %2").arg(to, out.errorString());
-            out.cancelWriting();
-            return false;
-        }
-    }
-    if (in.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("cannot read %1: %2").arg(from, in.errorString());
-        out.cancelWriting();
-        return false;
-    }
-    if (!out.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(to, out.errorString());
-        return false;
-    }
-    return true;
+    files::FileError failure;
+    if (files::copyFile(from, to, &failure))
+        return true;
+    *error = failure.text();
+    return false;
 }
 
 // Writes the workbook to file (a scratch file: the caller moves it into place).

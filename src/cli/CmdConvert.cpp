@@ -25,13 +25,13 @@ int convert(Context &, const QStringList &args)
         err() << "Usage: skeram-cli convert IN OUT --text|--binary\n";
         return Usage;
     }
-    const ArchiveLoadResult loaded = loadArchive(files[0]);
+    ArchiveLoadResult loaded = loadArchive(files[0]);
     if (!loaded.ok) {
         err() << "skeram-cli: " << files[0] << ": " << loaded.error << '\n';
         return FileError;
     }
     ArchiveTable table;
-    table.replaceAll(loaded.rows);
+    table.replaceAll(std::move(loaded.rows));
     QString error;
     if (!saveArchive(files[1], table, {}, form == 1 ? ArchiveForm::Binary : ArchiveForm::Text, &error)) {
         err() << "skeram-cli: " << error << '\n';

@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QList>
 #include <QJsonObject>
 #include <charconv>
 #include <cstdlib>
@@ -68,10 +69,21 @@ int show(Context &ctx, const QStringList &args)
         return status;
 
     if (json) {
-        QJsonArray rows;
-        for (const ArchiveRow &r : table.rows())
-            rows.append(rowJson(r));
-        out() << QJsonDocument(rows).toJson(QJsonDocument::Indented);
+        // Row by row, so that the output is never held whole: the same text as the array written
+        // as one indented document.
+        QTextStream &o = out();
+        o << "[\n";
+        for (int r = 0; r < table.size(); ++r) {
+            const QList<QByteArray> lines =
+                QJsonDocument(rowJson(table.row(r))).toJson(QJsonDocument::Indented).trimmed().split('\n');
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                o << "    " << lines[i];
+                if (i + 1 == lines.size() && r + 1 < table.size())
+                    o << ',';
+                o << '\n';
+            }
+        }
+        o << "]\n";
         return Done;
     }
     if (csv)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace skeram::cli {
@@ -131,9 +132,27 @@ int main(int argc, char **argv)
     }
     skeram::retranslateAllHolders(ctx.lang);
     const QString name = args.takeFirst();
-    for (const Command &c : commands())
-        if (name == QLatin1String(c.name))
-            return c.run(ctx, args);
+    for (const Command &c : commands()) {
+        if (name != QLatin1String(c.name))
+            continue;
+        int status = Done;
+        try {
+            status = c.run(ctx, args);
+        } catch (const std::bad_alloc &) {
+            // A file or a table larger than this computer's memory: said, never an abort.
+            out().flush();
+            err() << "skeram-cli: " << name << ": not enough memory; nothing was written\n";
+            return FileError;
+        }
+        // A protocol log that could not take every line is a file error of its own.
+        QString logError;
+        if (skeram::protocollog::takeFailure(&logError)) {
+            err() << "skeram-cli: " << logError << '\n';
+            if (status == Done)
+                status = FileError;
+        }
+        return status;
+    }
     err() << "skeram-cli: unknown command " << name << '\n';
     printUsage(err());
     return Usage;

@@ -1,5 +1,8 @@
 #include "device/ProtocolLog.h"
 
+#include "lang/CheckedFile.h"
+#include "lang/NativeFile.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
@@ -19,6 +22,9 @@ struct State {
     QString path;
     bool nextOnly = false;
     QElapsedTimer clock;
+    // The first line that did not reach the file: the file and the system's error number.
+    QString failedPath;
+    int failedCode = 0;
 };
 
 State &state()
@@ -39,10 +45,18 @@ std::string quoted(const QString &text)
     return out + '"';
 }
 
+void failLocked(State &s, int code)
+{
+    if (s.failedPath.isEmpty()) {
+        s.failedPath = s.path;
+        s.failedCode = code ? code : EIO;
+    }
+}
+
 void closeLocked(State &s)
 {
-    if (s.file)
-        std::fclose(s.file);
+    if (s.file && std::fclose(s.file) != 0)
+        failLocked(s, errno);
     s.file = nullptr;
     s.path.clear();
     s.nextOnly = false;
@@ -58,9 +72,11 @@ bool open(const QString &path, bool nextOnly, QString *error)
     FILE *f = std::fopen(QFile::encodeName(path).constData(), "a");
     if (!f) {
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = native::errorText(errno);
         return false;
     }
+    s.failedPath.clear();
+    s.failedCode = 0;
     s.file = f;
     s.path = path;
     s.nextOnly = nextOnly;
@@ -75,8 +91,10 @@ void line(const std::string &body)
     if (!s.file)
         return;
     const std::string text = "{\"t\":" + std::to_string(s.clock.elapsed()) + ',' + body + "}\n";
-    std::fputs(text.c_str(), s.file);
-    std::fflush(s.file);
+    // Line by line to the file, each one checked: a log that lost a line says so at the end.
+    errno = 0;
+    if (std::fputs(text.c_str(), s.file) < 0 || std::fflush(s.file) != 0)
+        failLocked(s, errno);
 }
 } // namespace
 
@@ -96,6 +114,20 @@ void operationEnded()
     QMutexLocker lock(&s.mutex);
     if (s.nextOnly)
         closeLocked(s);
+}
+
+bool takeFailure(QString *error)
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    if (s.failedPath.isEmpty())
+        return false;
+    // Worded here, on the caller's thread, in the texts of the moment.
+    if (error)
+        *error = files::FileError{s.failedPath, files::Step::Write, s.failedCode, native::errorText(s.failedCode)}.text();
+    s.failedPath.clear();
+    s.failedCode = 0;
+    return true;
 }
 
 bool active()

@@ -24,6 +24,9 @@ QString file();
 void operationEnded();
 
 bool active();
+// True, with the file and the system's reason, when a line could not be written since the file
+// was named or the last call (the log is written as it goes; the first failure is kept).
+bool takeFailure(QString *error = nullptr);
 // dir "out" or "in"; bytes holds `result` bytes when result > 0.
 void transfer(const char *dir, int ep, int len, int result, const uint8_t *bytes);
 void event(const char *name, int result, const QString &detail = {});

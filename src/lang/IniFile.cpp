@@ -1,8 +1,11 @@
 #include "lang/IniFile.h"
 
+#include "lang/CheckedFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
 
 namespace skeram {
 
@@ -221,21 +224,22 @@ bool IniFile::writeInteger(const QString &section, const QString &key, int value
 
 bool IniFile::flush()
 {
-    if (isReadOnlyFile(path_))
+    if (isReadOnlyFile(path_)) {
+        error_ = files::FileError{path_, files::Step::Open, EACCES, QStringLiteral("the file is read-only")}.text();
         return false;
+    }
     // Written beside and renamed over, so a failure never leaves half a file.
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QByteArray data;
     for (const QString &l : std::as_const(lines_)) {
         data += l.toUtf8();
         data += '\n';
     }
-    if (file.write(data) != data.size())
+    files::FileError failure;
+    if (!files::writeFile(path_, data, &failure)) {
+        error_ = failure.text();
         return false;
-    if (!file.commit())
-        return false;
+    }
+    error_.clear();
     exists_ = true;
     return true;
 }

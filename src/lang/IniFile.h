@@ -33,6 +33,8 @@ public:
     // (a read-only file counts as one that cannot be written, even for a privileged user).
     bool writeString(const QString &section, const QString &key, const QString &value);
     bool writeInteger(const QString &section, const QString &key, int value);
+    // Why the last write failed: the file and the system's reason; empty after a good one.
+    const QString &lastError() const { return error_; }
 
     static bool parseInteger(const QString &text, int &out);
 
@@ -44,6 +46,7 @@ private:
     QString path_;
     bool exists_ = false;
     QStringList lines_;
+    QString error_;
 };
 
 } // namespace skeram

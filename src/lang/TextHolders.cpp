@@ -39,7 +39,7 @@ QString &item(typename MemberOf<decltype(M)>::Class &h)
     return (h.*M)[I];
 }
 
-// ---- "MainForm": 54 keys in reading order -------------------------------------------------
+// ---- "MainForm": 61 keys in reading order -------------------------------------------------
 
 using MF = MainFormTexts;
 constexpr const char *kMainFormSection = "MainForm";
@@ -99,8 +99,15 @@ constexpr Text<MF> kMainForm[] = {
     {"AllocError", "Ошибка выделения памяти", field<&MF::AllocError>},
     {"PageOf_0", "Страница ", item<&MF::PageOf, 0>},
     {"PageOf_1", "из ", item<&MF::PageOf, 1>},
+    {"FileNotWritten", "Не удалось записать файл", field<&MF::FileNotWritten>},
+    {"RecoveryNotWritten", "Загруженные измерения не сохранены ни в одном файле, а записать их резервную копию не удалось.", field<&MF::RecoveryNotWritten>},
+    {"SaveUnderOtherName", "Сохранить их под другим именем? Без сохранения они будут потеряны.", field<&MF::SaveUnderOtherName>},
+    {"RecoveredArchives", "Восстановленные архивы…", field<&MF::RecoveredArchives>},
+    {"RecoveredFound", "Есть восстановленные архивы (Файл → Восстановленные архивы…):", field<&MF::RecoveredFound>},
+    {"DeleteFile", "Удалить", field<&MF::DeleteFile>},
+    {"DeleteFileQuestion", "Удалить файл", field<&MF::DeleteFileQuestion>},
 };
-static_assert(std::size(kMainForm) == 54);
+static_assert(std::size(kMainForm) == 61);
 
 // ---- "LibUSB": 31 keys in slot order ------------------------------------------------------
 
@@ -332,6 +339,13 @@ void fillMes(const MainFormTexts &t, TMes &mes)
     mes.AllocError = t.AllocError;
     mes.PageOf = t.PageOf;
     mes.TimeIsSuccessful = t.TimeIsSuccessful;
+    mes.FileNotWritten = t.FileNotWritten;
+    mes.RecoveryNotWritten = t.RecoveryNotWritten;
+    mes.SaveUnderOtherName = t.SaveUnderOtherName;
+    mes.RecoveredArchives = t.RecoveredArchives;
+    mes.RecoveredFound = t.RecoveredFound;
+    mes.DeleteFile = t.DeleteFile;
+    mes.DeleteFileQuestion = t.DeleteFileQuestion;
 }
 
 namespace {

@@ -21,6 +21,9 @@ struct MainFormTexts {
     std::array<QString, 2> DimensionName; // "Dimension_0", "Dimension_1"
     QString AllocError;
     std::array<QString, 2> PageOf;    // "PageOf_0", "PageOf_1"
+    // Write failures, the recovery copies and their list.
+    QString FileNotWritten, RecoveryNotWritten, SaveUnderOtherName, RecoveredArchives, RecoveredFound, DeleteFile,
+        DeleteFileQuestion;
 
     bool operator==(const MainFormTexts &) const = default;
 };
@@ -34,6 +37,8 @@ struct TMes {
     QString AllocError;
     std::array<QString, 2> PageOf;
     QString TimeIsSuccessful;
+    QString FileNotWritten, RecoveryNotWritten, SaveUnderOtherName, RecoveredArchives, RecoveredFound, DeleteFile,
+        DeleteFileQuestion;
 
     bool operator==(const TMes &) const = default;
 };

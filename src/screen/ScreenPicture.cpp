@@ -1,10 +1,10 @@
 #include "screen/ScreenPicture.h"
 
 #include "device/Protocol.h"
+#include "lang/CheckedFile.h"
 
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 
@@ -62,22 +62,23 @@ QImage PictureBitmap(const uint8_t *pixels)
 bool SavePictureFile(const QImage &picture, const QString &path, QString *error)
 {
     const bool png = QFileInfo(path).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    files::CheckedFile file(path);
+    if (!file.open()) {
         if (error)
-            *error = file.errorString();
+            *error = file.failure().reasonText();
         return false;
     }
     QImageWriter writer(&file, png ? "PNG" : "BMP");
     if (!writer.write(picture.convertToFormat(QImage::Format_RGB888))) {
+        // A failed write of the file says why; otherwise the encoder does.
         if (error)
-            *error = writer.errorString();
-        file.cancelWriting();
+            *error = file.failed() ? file.failure().reasonText() : writer.errorString();
+        file.cancel();
         return false;
     }
     if (!file.commit()) {
         if (error)
-            *error = file.errorString();
+            *error = file.failure().reasonText();
         return false;
     }
     return true;

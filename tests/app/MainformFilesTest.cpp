@@ -1,5 +1,6 @@
 // The main window's archive files, spreadsheet export and report.
 #include "app/Mainform.h"
+#include "app/RecoveredArchives.h"
 #include "archive/ArchiveFile.h"
 #include "archive/ArchiveProxy.h"
 #include "archive/ArchiveTable.h"
@@ -8,6 +9,10 @@
 #include "ui/Dialogs.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QListWidget>
+#include <QMenu>
+#include <QStatusBar>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -433,10 +438,12 @@ TEST_F(MainFiles, ExportWritesTheShownRows)
     ASSERT_TRUE(unzip.waitForFinished());
     EXPECT_TRUE(QString::fromUtf8(unzip.readAllStandardOutput()).contains(QStringLiteral("name=\"Архив измерений1\"")));
 
-    // A file that cannot be written.
+    // A file that cannot be written: the export's words, then the file and the reason.
     form->ExportToExelAccept(dir.file(QStringLiteral("gone/out.xlsx")));
     ASSERT_EQ(shown().size(), 1u);
-    EXPECT_EQ(shown()[0].text, QStringLiteral("Экспорт данных - Ошибка !!!"));
+    EXPECT_TRUE(shown()[0].text.startsWith(QStringLiteral("Экспорт данных - Ошибка !!!\n"))) << shown()[0].text.toStdString();
+    EXPECT_TRUE(shown()[0].text.contains(QDir::toNativeSeparators(dir.file(QStringLiteral("gone/out.xlsx")))));
+    EXPECT_TRUE(shown()[0].text.contains(QStringLiteral("Нет такого файла или папки"))) << shown()[0].text.toStdString();
     EXPECT_EQ(shown()[0].caption, kError);
 }
 
@@ -476,4 +483,59 @@ TEST_F(MainFiles, PrintPreviewOffersPdf)
     EXPECT_TRUE(shown().empty());
     EXPECT_TRUE(readAll(nextFile).startsWith("%PDF"));
     EXPECT_EQ(titles, QStringList{QStringLiteral("Экспорт в PDF")});
+}
+
+// The recovery copies found at start-up are named in the status bar and listed under File →
+// "Recovered archives…", where each opens as a named, unsaved archive or is deleted.
+TEST_F(MainFiles, RecoveredArchivesAreNamedListedOpenedAndDeleted)
+{
+    ArchiveTable t;
+    t.replaceAll(rows(3));
+    const QString older = dir.file(QStringLiteral("Recovered/Arhive 2024-01-01 10-00-00.skr"));
+    const QString newer = dir.file(QStringLiteral("Recovered/Arhive 2024-02-01 10-00-00.skr"));
+    QDir(dir.path()).mkpath(QStringLiteral("Recovered"));
+    ASSERT_TRUE(saveArchive(older, t, {}, ArchiveForm::Binary, nullptr));
+    t.appendRows(rows(1));
+    ASSERT_TRUE(saveArchive(newer, t, {}, ArchiveForm::Binary, nullptr));
+    QFile f(older);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    f.close();
+
+    form = std::make_unique<TForm1>();
+    const QString status = form->statusBar()->currentMessage();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Есть восстановленные архивы"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("Arhive 2024-01-01 10-00-00.skr")));
+    EXPECT_TRUE(status.contains(QStringLiteral("Arhive 2024-02-01 10-00-00.skr")));
+    EXPECT_TRUE(form->MM_File->actions().contains(form->RecoveredArchives));
+    EXPECT_EQ(form->RecoveredArchives->text(), QStringLiteral("Восстановленные архивы…"));
+
+    RecoveredArchivesDialog list(*form);
+    ASSERT_EQ(list.list()->count(), 2);
+    EXPECT_EQ(list.list()->item(0)->text(), QStringLiteral("Arhive 2024-02-01 10-00-00.skr")) << "newest first";
+    ASSERT_TRUE(list.openSelected());
+    EXPECT_EQ(form->MemTableEh->size(), 4);
+    EXPECT_EQ(form->archiveBits, Named | Unsaved);
+    EXPECT_EQ(form->windowTitle(), kHeader + QStringLiteral(" - Arhive 2024-02-01 10-00-00.skr*"));
+
+    answers = {QMessageBox::No};
+    list.list()->setCurrentRow(1);
+    EXPECT_FALSE(list.deleteSelected());
+    EXPECT_TRUE(QFile::exists(older));
+    answers = {QMessageBox::Yes};
+    ASSERT_TRUE(list.deleteSelected());
+    EXPECT_FALSE(QFile::exists(older));
+    EXPECT_EQ(list.list()->count(), 1);
+    EXPECT_TRUE(shown().back().text.contains(QStringLiteral("Arhive 2024-01-01 10-00-00.skr")));
+
+    // The menu entry shows the same list.
+    bool listed = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        auto *shownList = qobject_cast<RecoveredArchivesDialog *>(QApplication::activeModalWidget());
+        listed = shownList && shownList->list()->count() == 1;
+        if (shownList)
+            shownList->reject();
+    });
+    form->RecoveredArchives->trigger();
+    EXPECT_TRUE(listed);
 }

@@ -1,12 +1,15 @@
 #include "ArchiveSamples.h"
 #include "archive/ArchiveFile.h"
+#include "archive/Crc32.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <random>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace skeram;
 using namespace skeram::test;
@@ -160,7 +163,7 @@ TEST(ArchiveBinaryForm, HeaderLayout)
 {
     const QByteArray bin = binaryOf(sampleRows(2));
     EXPECT_EQ(bin.left(8), QByteArray("\x89SKR\r\n\x1A\n", 8));
-    EXPECT_EQ(qFromLittleEndian<quint16>(bin.constData() + 8), 1);
+    EXPECT_EQ(qFromLittleEndian<quint16>(bin.constData() + 8), 2);
     EXPECT_EQ(qFromLittleEndian<quint16>(bin.constData() + 10), 10);
     // First field definition: length 1, "N", type 1 (integer), size 0.
     EXPECT_EQ(bin.mid(12, 5), QByteArray("\x01N\x01\x00\x00", 5));
@@ -171,6 +174,9 @@ TEST(ArchiveBinaryForm, HeaderLayout)
     const qsizetype countAt = 12 + 40 + names;
     EXPECT_EQ(qFromLittleEndian<quint32>(bin.constData() + countAt), 2u);
     EXPECT_EQ(qFromLittleEndian<qint32>(bin.constData() + countAt + 4), 1); // N of the first row
+    // The last four bytes: CRC-32 over everything before them.
+    EXPECT_EQ(qFromLittleEndian<quint32>(bin.constData() + bin.size() - 4), crc32(bin.chopped(4)));
+    EXPECT_EQ(crc32("123456789"), 0xCBF43926u);
 }
 
 // ---- damaged files ------------------------------------------------------------------------
@@ -190,11 +196,17 @@ QByteArray replaced(QByteArray data, const QByteArray &from, const QByteArray &t
     return data.replace(at, from.size(), to);
 }
 
+QByteArray le32(quint32 v);
+
+// A binary file with the checksum its (changed) contents call for: a file written wrongly rather
+// than damaged, so that the reader names what is wrong in it.
+QByteArray withChecksum(const QByteArray &body) { return body + le32(crc32(body)); }
+
 QByteArray binaryWith(qsizetype at, const QByteArray &bytes)
 {
-    QByteArray b = binaryOf(sampleRows(2));
+    QByteArray b = binaryOf(sampleRows(2)).chopped(4);
     b.replace(at, bytes.size(), bytes);
-    return b;
+    return withChecksum(b);
 }
 
 qsizetype binaryCountOffset()
@@ -245,6 +257,7 @@ TEST(DamagedArchive, IsRejectedWithAMessageAndNoRows)
         {"odd hex", [&] { return replaced(text, "\t0d141b", "\t0d141"); }, "odd"},
         {"bad hex", [&] { return replaced(text, "\t0d141b", "\t0g141b"); }, "hex"},
         {"huge blob", [&] { return replaced(text, "\t0d141b", "\t" + QByteArray(140000, 'a')); }, "more than"},
+        {"a line of 2 MB", [&] { return replaced(text, "B16", QByteArray(2 << 20, 'x')); }, "line 13: the line is longer"},
         {"bad UTF-8", [&] { return replaced(text, "B16", "B\xC0\xAF"); }, "UTF-8"},
         {"bad escape", [&] { return replaced(text, "B16", "B\\q"); }, "escape"},
         {"missing value", [&] { return replaced(text, "\tB16\t", "\t"); }, "10 values"},
@@ -258,7 +271,9 @@ TEST(DamagedArchive, IsRejectedWithAMessageAndNoRows)
         {"binary absurd blob length", [=] { return binaryWith(blobLen, le32(0x7FFFFFFFu)); }, "more than"},
         {"binary impossible date", [=] { return binaryWith(rows + 4, QByteArray(8, '\x7F')); }, "impossible date"},
         {"binary bad UTF-8", [=] { return binaryWith(classLen + 1, "\xFF\xFE"); }, "UTF-8"},
-        {"binary trailing bytes", []() -> QByteArray { return binaryOf(sampleRows(2)) + "x"; }, "follow the last row"},
+        {"binary trailing bytes", []() -> QByteArray { return withChecksum(binaryOf(sampleRows(2)).chopped(4) + "x"); },
+         "follow the last row"},
+        {"binary without its checksum", []() -> QByteArray { return binaryOf(sampleRows(2)).chopped(4); }, "damaged"},
     };
     for (const Damage &d : cases) {
         SCOPED_TRACE(d.what);
@@ -319,5 +334,139 @@ TEST(DamagedArchive, RandomDamageGivesRowsOrAMessage)
             else
                 ASSERT_TRUE(r.rows.empty() && !r.error.isEmpty()) << round;
         }
+    }
+}
+
+// ---- the binary form's checksum ------------------------------------------------------------
+
+// Every single changed byte of a binary file is refused; past the version it is named as damage
+// to the file (the reader tells it from a file written wrongly by the checksum).
+TEST(ArchiveChecksum, EverySingleChangedByteIsRefused)
+{
+    std::mt19937 random(61);
+    const QByteArray good = binaryOf(sampleRows(3));
+    ASSERT_TRUE(loadArchiveData(good).ok);
+    for (qsizetype at = 0; at < good.size(); ++at) {
+        QByteArray bytes = good;
+        bytes[at] = static_cast<char>(bytes[at] ^ (1 + random() % 255));
+        const ArchiveLoadResult r = loadArchiveData(bytes);
+        ASSERT_FALSE(r.ok) << "byte " << at;
+        ASSERT_TRUE(r.rows.empty());
+        if (at >= 10) {
+            ASSERT_TRUE(r.error.startsWith(QStringLiteral("the file is damaged"))) << at << ": " << r.error.toStdString();
+        }
+    }
+}
+
+// Files written before the checksum (version 1, ending with the last row) still open.
+TEST(ArchiveChecksum, FilesWithoutTheChecksumStillOpen)
+{
+    const auto rows = sampleRows(4);
+    QByteArray v1 = binaryOf(rows).chopped(4);
+    qToLittleEndian<quint16>(1, v1.data() + 8);
+    const ArchiveLoadResult r = loadArchiveData(v1);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    expectSameRows(r.rows, rows);
+    // Saved again, they gain it.
+    ArchiveTable t;
+    EXPECT_EQ(encodeArchive(tableOf(t, r.rows), {}, ArchiveForm::Binary), binaryOf(rows));
+}
+
+TEST(ArchiveChecksum, ADamagedFileIsNamed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("site 7.skr"));
+    QByteArray bytes = binaryOf(sampleRows(2));
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x10);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    const ArchiveLoadResult r = loadArchive(path);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("damaged"))) << r.error.toStdString();
+}
+
+// ---- what is not read ----------------------------------------------------------------------
+
+// Anything but a regular file is refused before a byte is read: a FIFO without a writer would
+// wait forever, a device would be read without end.
+TEST(ArchiveReading, RefusesWhatIsNotARegularFile)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe.skr"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &path : {fifo, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null"), dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        const ArchiveLoadResult r = loadArchive(path);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QStringLiteral("not a regular file")) || r.error.contains(QStringLiteral("folder")))
+            << r.error.toStdString();
+        EXPECT_LT(clock.elapsed(), 2000);
+    }
+}
+
+// A file whose rows would take more memory than the program allows for its size is refused
+// before the rows are allocated: here a sparse 1 GB binary file whose header claims 24 million
+// rows of the shortest kind, and 1.2 million empty text rows.
+TEST(ArchiveReading, RefusesRowsThatWouldNeedTooMuchMemory)
+{
+    QTemporaryDir dir;
+    const QString sparse = dir.filePath(QStringLiteral("sparse.skr"));
+    {
+        QByteArray head = binaryOf({}).chopped(8); // the header up to the row count
+        const quint32 rows = 24'000'000;
+        head += le32(rows);
+        QFile f(sparse);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(head);
+        ASSERT_TRUE(f.resize(qint64(1) << 30));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    ArchiveLoadResult r = loadArchive(sparse);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("more memory"))) << r.error.toStdString();
+    EXPECT_LT(clock.elapsed(), 2000) << "refused before the rows were read";
+
+    const QString text = dir.filePath(QStringLiteral("empty rows.skr"));
+    {
+        QByteArray bytes = textOf({});
+        const qsizetype rowsAt = bytes.indexOf("ROWS\t");
+        bytes.truncate(rowsAt);
+        const int count = 1'200'000;
+        bytes += "ROWS\t" + QByteArray::number(count) + '\n';
+        bytes += QByteArray("0\t\t0\t\t0\t\t0\t\t\t0\n").repeated(count);
+        bytes += "END\n";
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    r = loadArchive(text);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("line 12"))) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(QStringLiteral("more memory"))) << r.error.toStdString();
+
+    // The allowance: four and two times the file's size, never below 16 MB or above 1 GB.
+    EXPECT_EQ(archiveMemoryAllowance(ArchiveForm::Text, 10 << 20), qint64(40) << 20);
+    EXPECT_EQ(archiveMemoryAllowance(ArchiveForm::Binary, 10 << 20), qint64(20) << 20);
+    EXPECT_EQ(archiveMemoryAllowance(ArchiveForm::Binary, 1000), kMinArchiveMemory);
+    EXPECT_EQ(archiveMemoryAllowance(ArchiveForm::Text, qint64(1) << 30), kMaxArchiveMemory);
+}
+
+// Archives as the instrument makes them load in both forms whatever their size, piece by piece.
+TEST(ArchiveReading, LargeArchivesLoadInBothForms)
+{
+    QTemporaryDir dir;
+    auto rows = sampleRows(3000);
+    for (const ArchiveForm form : {ArchiveForm::Text, ArchiveForm::Binary}) {
+        const QString path = dir.filePath(form == ArchiveForm::Text ? QStringLiteral("t.skr") : QStringLiteral("b.skr"));
+        ArchiveTable t;
+        ASSERT_TRUE(saveArchive(path, tableOf(t, rows), {}, form, nullptr));
+        const ArchiveLoadResult r = loadArchive(path);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        expectSameRows(r.rows, rows);
     }
 }

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 using namespace skeram;
 using namespace skeram::test;
 
@@ -204,4 +206,74 @@ TEST_F(CliArchive, ReportNameWithoutPdfOnlyWhenForced)
         EXPECT_TRUE(pdf.read(5) == "%PDF-");
     }
     EXPECT_EQ(cli({QStringLiteral("report"), text, file("b.Pdf")}).status, 0);
+}
+
+// Memory that runs out is said, with exit status 8, by every command that meets it: the tool is
+// run under ever smaller limits of its address space, so that it runs out while reading, while
+// building the file and while writing it. Never an abort, never a success line over a file it
+// did not write, and the old file stays. (The sanitizers' runtimes need more address space than
+// any such limit leaves, so they skip this.)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SKERAM_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SKERAM_SANITIZED 1
+#endif
+#endif
+
+TEST_F(CliArchive, MemoryThatRunsOutIsSaidWithStatusEight)
+{
+#ifdef SKERAM_SANITIZED
+    GTEST_SKIP() << "skipped: the sanitizer's runtime cannot live under an address-space limit";
+#else
+    ArchiveTable t;
+    t.replaceAll(sampleRows(40000));
+    const QString big = file("big.skr");
+    ASSERT_TRUE(saveArchive(big, t, {}, ArchiveForm::Text, nullptr));
+    const QString target = file("target.skr");
+    QStringList said;
+    int ran = 0;
+    for (qint64 limitMb = 300; limitMb >= 60; limitMb -= 15) {
+        SCOPED_TRACE(std::to_string(limitMb) + " MB");
+        QFile::remove(target);
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        for (const QStringList &args : {QStringList{QStringLiteral("convert"), big, target, QStringLiteral("--binary")},
+                                        QStringList{QStringLiteral("show"), big, QStringLiteral("--json")}}) {
+            QProcess p;
+            p.setChildProcessModifier([limitMb] {
+                const struct rlimit limit{rlim_t(limitMb) << 20, rlim_t(limitMb) << 20};
+                setrlimit(RLIMIT_AS, &limit);
+            });
+            p.setStandardOutputFile(args.contains(QStringLiteral("show")) ? QProcess::nullDevice() : QString());
+            p.start(binDir() + QStringLiteral("/skeram-cli"), args);
+            ASSERT_TRUE(p.waitForFinished(120000));
+            const QString err = QString::fromUtf8(p.readAllStandardError());
+            const QString out = QString::fromUtf8(p.readAllStandardOutput());
+            if (p.exitStatus() != QProcess::NormalExit || (p.exitCode() != 0 && p.exitCode() != 8)) {
+                // Below what the tool needs to start at all, the loader itself gives up.
+                EXPECT_LT(limitMb, 120) << "status " << p.exitCode() << ": " << err.toStdString();
+                continue;
+            }
+            ++ran;
+            if (p.exitCode() == 8) {
+                EXPECT_FALSE(err.isEmpty());
+                EXPECT_FALSE(out.contains(QStringLiteral("written"))) << out.toStdString();
+                said << err.trimmed();
+                if (args.front() == QStringLiteral("convert")) {
+                    QFile old(target);
+                    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+                    EXPECT_EQ(old.readAll(), QByteArray("old"));
+                }
+            }
+        }
+    }
+    EXPECT_GT(ran, 10);
+    EXPECT_FALSE(said.isEmpty()) << "the limits never made the tool run out";
+    for (const QString &s : said)
+        EXPECT_TRUE(s.contains(QStringLiteral("memory"))) << s.toStdString();
+#endif
 }

@@ -3,6 +3,8 @@
 #include "DeviceTestKit.h"
 #include "app/Mainform.h"
 #include "archive/ArchiveFile.h"
+#include "archive/ArchiveGrid.h"
+#include "archive/ArchiveProxy.h"
 #include "archive/ArchiveTable.h"
 #include "config/Materials.h"
 #include "config/Objects.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTimer>
 #include <functional>
 
@@ -184,4 +187,134 @@ TEST_F(MainformDevice, OpeningOverDownloadedRowsKeepsThemFirst)
         EXPECT_TRUE(form->statusBar()->currentMessage().contains(files.front()));
         EXPECT_FALSE(form->hasUnfiledRows());
     }
+}
+
+// A download into a named archive, and a deleted row, are changes Save writes: the caption shows
+// "*" until then, and the file then holds what the grid holds, in the text form.
+TEST_F(MainformDevice, SaveWritesDownloadsAndDeletionsIntoTheNamedArchive)
+{
+    ArchiveTable first;
+    ArchiveRow r;
+    r.n = 1;
+    r.dateTime = makeWallClock(2023, 5, 6, 7, 8, 9);
+    first.appendRow(r);
+    const QString archive = dir.file(QStringLiteral("site.skr"));
+    ASSERT_TRUE(saveArchive(archive, first, {}, ArchiveForm::Binary, nullptr));
+    ASSERT_TRUE(form->OpenAccept(archive));
+    const QString header = QStringLiteral("СКЕРА-М-1.0 - site.skr");
+    EXPECT_EQ(form->windowTitle(), header);
+
+    scenario(randomRecords(2));
+    form->DownloadArchive->trigger();
+    ASSERT_TRUE(DeviceOperations::instance().waitForIdle(3000));
+    ASSERT_EQ(form->MemTableEh->size(), 3);
+    EXPECT_EQ(form->archiveBits, Named | Unsaved);
+    EXPECT_EQ(form->windowTitle(), header + u'*');
+
+    form->Save->trigger();
+    EXPECT_TRUE(ui::shownMessages().empty());
+    EXPECT_EQ(form->archiveBits, Named);
+    EXPECT_EQ(form->windowTitle(), header);
+    ArchiveLoadResult saved = loadArchive(archive);
+    ASSERT_TRUE(saved.ok) << saved.error.toStdString();
+    EXPECT_EQ(saved.form, ArchiveForm::Text);
+    EXPECT_EQ(saved.rows.size(), 3u);
+    EXPECT_FALSE(form->hasUnfiledRows());
+
+    // The grid's delete command, answered Yes.
+    form->DBGridEh->view()->setCurrentIndex(form->DataSource->index(0, 0));
+    ASSERT_TRUE(form->DBGridEh->deleteSelectedRows());
+    EXPECT_EQ(form->archiveBits, Named | Unsaved);
+    EXPECT_EQ(form->windowTitle(), header + u'*');
+    form->Save->trigger();
+    EXPECT_EQ(form->windowTitle(), header);
+    saved = loadArchive(archive);
+    ASSERT_TRUE(saved.ok);
+    EXPECT_EQ(saved.rows.size(), 2u);
+
+    // Right after Open, Save still does nothing.
+    ASSERT_TRUE(form->OpenAccept(archive));
+    const QByteArray bytes = [&] {
+        QFile f(archive);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QFile::remove(archive);
+    form->Save->trigger();
+    EXPECT_FALSE(QFile::exists(archive));
+    EXPECT_FALSE(bytes.isEmpty());
+}
+
+// Rows downloaded right after start have no file name yet: Save asks for one (Save As).
+TEST_F(MainformDevice, SaveWithoutANameOpensSaveAs)
+{
+    QStringList asked;
+    const QString chosen = dir.file(QStringLiteral("chosen.skr"));
+    ui::installScript({{}, [&](const QString &title) {
+                           asked << title;
+                           return chosen;
+                       }});
+    scenario(randomRecords(2));
+    form->DownloadArchive->trigger();
+    ASSERT_TRUE(DeviceOperations::instance().waitForIdle(3000));
+    EXPECT_EQ(form->archiveBits, 0) << "no name, nothing to mark";
+    form->Save->trigger();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Сохранить как...")});
+    const ArchiveLoadResult saved = loadArchive(chosen);
+    ASSERT_TRUE(saved.ok) << saved.error.toStdString();
+    EXPECT_EQ(saved.rows.size(), 2u);
+    EXPECT_EQ(form->archiveBits, Named);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("СКЕРА-М-1.0 - chosen.skr"));
+    EXPECT_FALSE(form->hasUnfiledRows());
+}
+
+// Closing with downloaded rows whose recovery copy cannot be written (a file where the folder
+// should be, a full disk) does not close: it asks, and only Save under another name that
+// succeeds, or Close without saving, lets the window go.
+TEST_F(MainformDevice, ClosingAsksWhenTheRecoveryCopyCannotBeWritten)
+{
+    dir.write(QStringLiteral("Recovered"), "a file where the folder should be");
+    scenario(randomRecords(2));
+    form->DownloadArchive->trigger();
+    ASSERT_TRUE(DeviceOperations::instance().waitForIdle(3000));
+    ASSERT_TRUE(form->hasUnfiledRows());
+
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    QString chosen;
+    ui::installScript({[&](const ui::ShownMessage &) { return answer; }, [&](const QString &) { return chosen; }});
+    const struct {
+        QMessageBox::StandardButton answer;
+        QString file; // the Save As dialog's answer
+        bool closes;
+    } steps[] = {
+        {QMessageBox::Cancel, {}, false},
+        {QMessageBox::Save, {}, false},                                // the dialog was cancelled
+        {QMessageBox::Save, dir.file(QStringLiteral("gone/a.skr")), false}, // the file could not be written
+        {QMessageBox::Save, dir.file(QStringLiteral("kept.skr")), true},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.file.toStdString() + " " + std::to_string(s.answer));
+        ui::shownMessages().clear();
+        answer = s.answer;
+        chosen = s.file;
+        EXPECT_EQ(form->close(), s.closes);
+        ASSERT_FALSE(ui::shownMessages().empty());
+        const ui::ShownMessage &asked = ui::shownMessages().front();
+        EXPECT_EQ(asked.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        EXPECT_TRUE(asked.text.startsWith(Mes().RecoveryNotWritten)) << asked.text.toStdString();
+        EXPECT_TRUE(asked.text.contains(QDir::toNativeSeparators(dir.file(QStringLiteral("Recovered")))));
+        EXPECT_TRUE(asked.text.contains(QStringLiteral("Нет такой папки"))) << asked.text.toStdString(); // ENOTDIR
+        EXPECT_TRUE(asked.text.endsWith(Mes().SaveUnderOtherName));
+        EXPECT_EQ(form->MemTableEh->size(), 2);
+    }
+    const ArchiveLoadResult kept = loadArchive(dir.file(QStringLiteral("kept.skr")));
+    ASSERT_TRUE(kept.ok) << kept.error.toStdString();
+    EXPECT_EQ(kept.rows.size(), 2u);
+
+    // Close without saving: the operator's word.
+    form = std::make_unique<TForm1>();
+    form->CreateForms();
+    form->DownloadArchive->trigger();
+    ASSERT_TRUE(DeviceOperations::instance().waitForIdle(3000));
+    answer = QMessageBox::Discard;
+    EXPECT_TRUE(form->close());
 }

@@ -283,7 +283,7 @@ TEST(TextHolders, PartialFileChangesExactlyItsKeys)
 TEST(TextHolders, CatalogueListsEverySectionInReadingOrder)
 {
     const std::vector<LanguageKey> &keys = languageKeys();
-    ASSERT_EQ(keys.size(), 54u + 31 + 19 + 4 + 4 + 7 + 11 + 12);
+    ASSERT_EQ(keys.size(), 61u + 31 + 19 + 4 + 4 + 7 + 11 + 12);
     QStringList order;
     for (const LanguageKey &k : keys)
         if (order.isEmpty() || order.back() != k.section)
