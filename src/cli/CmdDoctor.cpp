@@ -6,6 +6,7 @@
 #include "device/Libusbwin32.h"
 #include "device/Protocol.h"
 #include "device/UdevAccess.h"
+#include "device/Usb01.h" // struct layouts and prototypes only: the library is bound at run time
 #include "lang/Paths.h"
 #include "lang/TextHolders.h"
 
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QLibrary>
 
-#include <usb.h> // struct layouts and prototypes only: the library is bound at run time
 #ifdef Q_OS_UNIX
 #include <dlfcn.h>
 #endif
