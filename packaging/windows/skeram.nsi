@@ -8,7 +8,8 @@
 ; Silent: skeram-VERSION-setup.exe /S [/AllUsers | /CurrentUser] [/D=FOLDER]
 ;         uninstall.exe /S
 
-Unicode true
+; A 64-bit installer for a 64-bit program (it also runs under a Wine without 32-bit support).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !define PRODUCT "СКЕРА-М-1.0"
@@ -28,7 +29,6 @@ SetCompressor /SOLID lzma
 !define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_VALUENAME "InstallLocation"
 !include MultiUser.nsh
 !include MUI2.nsh
-!include x64.nsh
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -59,16 +59,10 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "${PRODUCT} setup"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Skeram developers"
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} needs a 64-bit Windows."
-    Abort
-  ${EndIf}
-  SetRegView 64
   !insertmacro MULTIUSER_INIT
 FunctionEnd
 
 Function un.onInit
-  SetRegView 64
   !insertmacro MULTIUSER_UNINIT
 FunctionEnd
 
@@ -108,6 +102,10 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   ; Only when empty: whatever the user put into the folder stays.
   RMDir "$INSTDIR"
+  ${If} $MultiUser.InstallMode == CurrentUser
+    ; The user's programs folder, which the installer may have made, when nothing else is in it.
+    RMDir "$LOCALAPPDATA\Programs"
+  ${EndIf}
 
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
 
