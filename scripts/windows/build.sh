@@ -34,7 +34,7 @@ toolchain_file=$src/cmake/mingw64-posix.cmake
 triplet=x86_64-w64-mingw32
 jobs=${SKERAM_JOBS:-$(nproc)}
 
-say() { echo "windows: $*"; }
+say() { echo "windows: [$SECONDS s] $*"; }
 die() {
   echo "windows: $*" >&2
   exit 1
@@ -282,6 +282,9 @@ while [ ${#queue[@]} -gt 0 ]; do
     fi
   done < <($triplet-objdump -p "$f" | sed -n 's/^\s*DLL Name: //p')
 done
+
+# Debug sections are of no use to a user and make up most of the size.
+find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec $triplet-strip --strip-unneeded {} +
 
 rm -f "$out/$name.zip"
 (cd "$out" && zip -qr -X "$name.zip" "$name")
