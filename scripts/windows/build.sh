@@ -228,7 +228,7 @@ fi
 
 say "skeram $version: configuring and building in $build"
 PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH='' \
-  "$prefix/bin/qt-cmake" -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  "$prefix/bin/qt-cmake" -S . -B "$build" -G Ninja --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain_file" -DSKERAM_TESTS=OFF -DSKERAM_WIN_ICON="$icon" \
   "${launcher[@]}" >/dev/null
 PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH='' \
