@@ -8,7 +8,8 @@
 #      same output as the Linux build (the same bytes; for the workbook the same sheet; for the
 #      report the same pages and words); .xls through a stand-in for LibreOffice's soffice.exe
 #      found through LibreOffice's registry key;
-#   5. skeram.exe --check-start with the archive, with --simulate and with SKERA_USB_LIBRARY;
+#   5. skeram.exe --check-start with the archive (also with the "windows" platform plugin on a
+#      virtual X display), with --simulate and with SKERA_USB_LIBRARY;
 #   6. installs the installer silently into Wine, for all users and then for the current user,
 #      starts the installed program once, uninstalls it, and checks that no file, Start-menu entry
 #      or registry key is left behind.
@@ -143,6 +144,11 @@ outp=$(cd "$work/win" && wine "$app/skeram.exe" --check-start demo.skr | tr -d '
 win_app=$(winpath "$app")/
 expect "$outp" "layout: portable" "texts: ${win_app}RUS.ini" "settings: ${win_app}setting.ini" \
   "usb library: libusb0.dll" "caption: СКЕРА-М-1.0 - demo.skr" "rows: 320"
+# The same with Windows' own platform plugin, on a virtual X display for Wine's window driver.
+"$(dirname "$wine")/wineserver" -w
+outp=$(cd "$work/win" && QT_QPA_PLATFORM=windows xvfb-run -a bash -c '"$1" "$2" --check-start demo.skr; rc=$?
+  "$(dirname "$1")/wineserver" -w; exit $rc' - "$wine" "$app/skeram.exe" | tr -d '\r')
+expect "$outp" "layout: portable" "caption: СКЕРА-М-1.0 - demo.skr" "rows: 320"
 outp=$(cd "$work/win" && wine "$app/skeram.exe" --simulate --check-start | tr -d '\r')
 expect "$outp" "usb library: ${win_app}skeram-usb-sim.dll"
 outp=$(cd "$work/win" && SKERA_USB_LIBRARY=other.dll wine "$app/skeram.exe" --check-start | tr -d '\r')
