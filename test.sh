@@ -4,14 +4,19 @@
 #   asan    the whole build with AddressSanitizer + UndefinedBehaviorSanitizer, every test
 #   tsan    the worker, hand-off and end-to-end tests with ThreadSanitizer
 #   fuzz    every fuzz target for a short while (clang, libFuzzer)
+#   windows the Windows version cross-built into build-windows/ and tested under Wine against the
+#           Linux build (tests/windows/wine_test.sh). The full run includes it only when the
+#           prebuilt Qt for Windows is at hand (../shared/toolchains/windows/ beside the checkout,
+#           or the folder SKERAM_WIN_TOOLCHAIN names); asked for by name it also builds that Qt.
 # `./test.sh` runs them all in that order; `./test.sh asan tsan` runs only the stages named.
 # Each stage says when it starts; the first failure stops the run and names its stage.
 set -Eeuo pipefail
 cd "$(dirname "$0")"
 src=$(pwd)
 
-all_stages=(normal asan tsan fuzz)
+all_stages=(normal asan tsan fuzz windows)
 stages=("${@:-${all_stages[@]}}")
+named=$#
 for s in "${stages[@]}"; do
   [[ " ${all_stages[*]} " == *" $s "* ]] || { echo "test.sh: no stage '$s' (stages: ${all_stages[*]})" >&2; exit 2; }
 done
@@ -85,6 +90,19 @@ for s in "${stages[@]}"; do
       -DCMAKE_CXX_COMPILER=clang++ -DSKERAM_FUZZ=ON -DSKERAM_TESTS=OFF >/dev/null
     ninja -C build-fuzz fuzzers
     fuzz/run build-fuzz 30
+    ;;
+  windows)
+    stage windows "build-windows/: the Windows version, tested under Wine"
+    export SKERAM_WIN_TOOLCHAIN=${SKERAM_WIN_TOOLCHAIN:-$src/../shared/toolchains/windows}
+    if [ "$named" -eq 0 ] && [ ! -f "$SKERAM_WIN_TOOLCHAIN/qt-6.4.2-mingw64.tar.xz" ]; then
+      echo "skipped: no prebuilt Qt for Windows in $SKERAM_WIN_TOOLCHAIN (./test.sh windows builds it, about 30 min)"
+      continue
+    fi
+    bash scripts/setup.sh windows
+    # The Linux build the Windows one is compared with.
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKERAM_TESTS=ON >/dev/null
+    ninja -C build skeram-cli skeram_usb_sim
+    tests/windows/wine_test.sh build
     ;;
   esac
 done

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing skeram needs.
 # Idempotent: installs only what is missing and runs `apt-get update` only then.
+#   scripts/setup.sh           the Linux build and its tests
+#   scripts/setup.sh windows   also the Windows cross-build and Wine (large: only when asked)
 set -euo pipefail
 
 packages=(
@@ -19,6 +21,10 @@ packages=(
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
 )
+if [ "${1:-}" = windows ]; then
+  # the Windows version (scripts/windows/build.sh) and its test under Wine
+  packages+=(g++-mingw-w64-x86-64-posix nsis wine64 zip xz-utils)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

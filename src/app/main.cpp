@@ -22,7 +22,8 @@ namespace {
 constexpr char kDesktopId[] = "com.example.Skeram";
 
 // --check-start: what a started program found, for support and the package test, without a
-// human: the files it reads, the caption and the rows of the archive given. Messages the
+// human: the files it reads, the libusb library it would bind, the caption and the rows of the
+// archive given. Messages the
 // program would have shown are printed instead. 0 when texts were found and nothing went wrong.
 int reportStart(TForm1 &form, const QStringList &archive)
 {
@@ -41,6 +42,7 @@ int reportStart(TForm1 &form, const QStringList &archive)
     }
     out << "skins: " << paths::skinsDirs().join(QStringLiteral(", ")) << '\n';
     out << "settings: " << paths::settingsFile() << '\n';
+    out << "usb library: " << TLibUSB::libraryFile() << '\n';
     out << "caption: " << form.windowTitle() << '\n';
     out << "rows: " << form.MemTableEh->size() << '\n';
     if (!archive.isEmpty() && form.MemTableEh->isEmpty())

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -236,6 +237,24 @@ QString spreadsheetConverter()
         if (!found.isEmpty())
             return found;
     }
+#ifdef Q_OS_WIN
+    // LibreOffice's installer does not put it on the PATH: its registry key names the program
+    // folder; failing that, the usual folder in Program Files.
+    QStringList folders;
+    for (const char *key : {"HKEY_LOCAL_MACHINE\\SOFTWARE\\LibreOffice\\UNO\\InstallPath",
+                            "HKEY_CURRENT_USER\\SOFTWARE\\LibreOffice\\UNO\\InstallPath"}) {
+        const QSettings registry(QString::fromLatin1(key), QSettings::NativeFormat);
+        folders << registry.value(QStringLiteral("Default")).toString();
+    }
+    for (const char *var : {"ProgramFiles", "ProgramW6432", "ProgramFiles(x86)"})
+        if (qEnvironmentVariableIsSet(var))
+            folders << qEnvironmentVariable(var) + QStringLiteral("/LibreOffice/program");
+    for (const QString &folder : folders) {
+        const QString exe = QDir(QDir::fromNativeSeparators(folder)).filePath(QStringLiteral("soffice.exe"));
+        if (!folder.isEmpty() && QFileInfo(exe).isFile())
+            return exe;
+    }
+#endif
     return {};
 }
 
@@ -265,7 +284,8 @@ bool exportXls(const QString &path, const ArchiveTable &table, const std::vector
     proc.setArguments({QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nologo"),
                        QStringLiteral("-env:UserInstallation=") +
                            QUrl::fromLocalFile(scratch.filePath(QStringLiteral("profile"))).toString(),
-                       QStringLiteral("--convert-to"), QStringLiteral("xls"), QStringLiteral("--outdir"), outDir, xlsx});
+                       QStringLiteral("--convert-to"), QStringLiteral("xls"), QStringLiteral("--outdir"),
+                       QDir::toNativeSeparators(outDir), QDir::toNativeSeparators(xlsx)});
     proc.setProcessChannelMode(QProcess::MergedChannels);
     proc.start();
     if (!proc.waitForStarted())

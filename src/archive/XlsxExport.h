@@ -23,8 +23,9 @@ using ExportProgress = std::function<void(int done, int total)>;
 bool exportXlsx(const QString &path, const ArchiveTable &table, const std::vector<int> &order,
                 const QString &sheetName, QString *error, const ExportProgress &progress = {});
 
-// The spreadsheet application that converts to .xls ("soffice" or "libreoffice" on the PATH), or
-// empty when none is installed.
+// The spreadsheet application that converts to .xls ("soffice" or "libreoffice" on the PATH; on
+// Windows also LibreOffice's soffice.exe where its installer put it), or empty when none is
+// installed.
 QString spreadsheetConverter();
 bool exportXls(const QString &path, const ArchiveTable &table, const std::vector<int> &order,
                const QString &sheetName, const QString &converter, QString *error,

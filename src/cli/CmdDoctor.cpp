@@ -5,7 +5,7 @@
 #include "cli/Cli.h"
 #include "device/Libusbwin32.h"
 #include "device/Protocol.h"
-#include "device/UdevAccess.h"
+#include "device/Usb01.h" // struct layouts and prototypes only: the library is bound at run time
 #include "lang/Paths.h"
 #include "lang/TextHolders.h"
 
@@ -13,8 +13,10 @@
 #include <QFileInfo>
 #include <QLibrary>
 
-#include <usb.h> // struct layouts and prototypes only: the library is bound at run time
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_WIN
+#include "device/Libusb0Driver.h"
+#else
+#include "device/UdevAccess.h"
 #include <dlfcn.h>
 #endif
 
@@ -52,7 +54,7 @@ QString reason(int result)
 // The file the dynamic loader actually took a symbol from.
 QString loadedFrom(QFunctionPointer symbol, const QString &asked)
 {
-#ifdef Q_OS_UNIX
+#ifndef Q_OS_WIN
     Dl_info info{};
     if (symbol && dladdr(reinterpret_cast<void *>(symbol), &info) && info.dli_fname)
         return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalFilePath();
@@ -82,7 +84,11 @@ bool bind(Report &r, QLibrary &lib, Usb &usb)
     if (!lib.load()) {
         r.fail(QStringLiteral("libusb 0.1 library"), file + QStringLiteral(" cannot be loaded: ") + lib.errorString(),
                Library);
+#ifdef Q_OS_WIN
+        r.more(libusb0::libraryHint());
+#else
         r.more(QStringLiteral("Install it with: sudo apt-get install libusb-0.1-4"));
+#endif
         return false;
     }
     auto get = [&](const char *name) { return lib.resolve(name); };
@@ -125,7 +131,10 @@ void accessFailed(Report &r, const Context &ctx, const QString &step, int result
 {
     r.fail(QStringLiteral("access"), QStringLiteral("this user may not use the instrument (%1: %2)").arg(step, reason(result)),
            Failure);
-#ifdef Q_OS_LINUX
+#if defined(Q_OS_WIN)
+    if (libusb0::isRefused(result) || step == u"usb_open")
+        r.more(libusb0::driverHint(ctx.lang));
+#elif defined(Q_OS_LINUX)
     if (udev::isPermissionError(result) || step == u"usb_open")
         r.more(udev::permissionHint(ctx.lang));
 #else
@@ -140,6 +149,10 @@ void checkDevice(Report &r, const Context &ctx, const Usb &usb)
     if (!dev) {
         r.fail(QStringLiteral("instrument 03eb:0102"),
                QStringLiteral("not on the USB bus; plug it in, switch it on and run this again"), NoDevice);
+#ifdef Q_OS_WIN
+        // libusb-win32 lists only the devices its driver serves.
+        r.more(libusb0::driverHint(ctx.lang));
+#endif
         return;
     }
     r.ok(QStringLiteral("instrument 03eb:0102"),

@@ -60,6 +60,12 @@ int main(int argc, char **argv)
         paints = paints || std::strcmp(argv[i], "report") == 0;
     if (paints && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef Q_OS_WIN
+    // The offscreen platform takes its fonts from a folder (Qt's own "lib/fonts" unless told),
+    // which a Windows installation lacks: without the system's fonts the report has no text.
+    if (paints && !qEnvironmentVariableIsSet("QT_QPA_FONTDIR") && qEnvironmentVariableIsSet("WINDIR"))
+        qputenv("QT_QPA_FONTDIR", (qEnvironmentVariable("WINDIR") + QStringLiteral("\\Fonts")).toLocal8Bit());
+#endif
     std::unique_ptr<QCoreApplication> app(paints ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("skeram-cli"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(skeram::build::kProductVersion));

@@ -1,12 +1,12 @@
 #include "device/Libusbwin32.h"
 
 #include "device/Protocol.h"
+#include "device/Usb01.h" // struct layouts and prototypes only: libusb is bound at run time, never linked
 
 #include <QLibrary>
 #include <QMutex>
 #include <QMutexLocker>
 #include <cerrno>
-#include <usb.h> // struct layouts and prototypes only: libusb is bound at run time, never linked
 
 namespace skeram {
 

@@ -5,8 +5,12 @@
 #include "device/OperationData.h"
 #include "device/ProtocolLog.h"
 #include "device/Protocol.h"
-#include "device/UdevAccess.h"
 #include "lang/TextHolders.h"
+#ifdef Q_OS_WIN
+#include "device/Libusb0Driver.h"
+#else
+#include "device/UdevAccess.h"
+#endif
 
 namespace skeram {
 
@@ -61,7 +65,15 @@ int RecordingLink::BulkRead(uint8_t *buffer, int32_t count)
 void RecordingLink::note(int result)
 {
     operationData().lastUsbResult = result < 0 ? result : 0;
-#ifdef Q_OS_LINUX
+#if defined(Q_OS_WIN)
+    if (!hinted_ && libusb0::isRefused(result)) {
+        hinted_ = true;
+        runOnUiThread([] {
+            messageService().show({libusb0::driverHint(libUSBLanguage()), MesPrDownload().Warning,
+                                   MessageIcon::Warning, false});
+        });
+    }
+#elif defined(Q_OS_LINUX)
     if (!hinted_ && udev::isPermissionError(result)) {
         hinted_ = true;
         runOnUiThread([] {

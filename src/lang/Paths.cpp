@@ -9,7 +9,13 @@ namespace skeram::paths {
 
 namespace {
 const QString kAppFolder = QStringLiteral("skeram");
+#ifdef Q_OS_WIN
+const QString kSimulator = QStringLiteral("skeram-usb-sim.dll");
+// Written beside the program by the installer, and nowhere else.
+const QString kUninstaller = QStringLiteral("uninstall.exe");
+#else
 const QString kSimulator = QStringLiteral("libskeram-usb-sim.so");
+#endif
 
 QString &baseOverride()
 {
@@ -44,6 +50,42 @@ QString exeDir()
     return dir + u'/';
 }
 
+#ifdef Q_OS_WIN
+namespace {
+// The folder lies in one of the Program Files folders, where a user may not write.
+bool underProgramFiles(const QString &dir)
+{
+    for (const char *var : {"ProgramFiles", "ProgramW6432", "ProgramFiles(x86)"}) {
+        const QString folder = QDir::fromNativeSeparators(qEnvironmentVariable(var));
+        if (!folder.isEmpty() && dir.startsWith(withSlash(folder), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// %APPDATA%\skeram\, the user's own folder for settings, texts and skins.
+QString appDataDir()
+{
+    QString base = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return withSlash(base) + kAppFolder + u'/';
+}
+} // namespace
+
+QString systemDataDir()
+{
+    // The installed program keeps its texts and skins in its own folder.
+    const QString exe = exeDir();
+    return QFileInfo::exists(exe + kUninstaller) || underProgramFiles(exe) ? exe : QString();
+}
+
+bool installed() { return !systemDataDir().isEmpty(); }
+
+QString userDataDir() { return installed() ? appDataDir() : QString(); }
+
+QString userConfigDir() { return userDataDir(); }
+#else
 QString systemDataDir()
 {
     const QString exe = exeDir();
@@ -69,6 +111,7 @@ QString userConfigDir()
         return {};
     return withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) + kAppFolder + u'/';
 }
+#endif
 
 QString languageFile(int lang)
 {

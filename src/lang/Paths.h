@@ -10,6 +10,12 @@
 // (a whole file overrides the installed one), else from "<prefix>/share/skeram/"; the settings
 // live in "~/.config/skeram/setting.ini"; new archives start in the user's documents folder.
 // XDG_DATA_HOME and XDG_CONFIG_HOME move the two user folders as usual.
+//
+// On Windows the installed layout is recognised when the executable's folder lies in a Program
+// Files folder, or holds the installer's "uninstall.exe" (an installation for one user only).
+// Language files, skins and the help file are then read from the executable's folder (a file of
+// the same name in "%APPDATA%\skeram\" wins, whole file for whole file), the settings live in
+// "%APPDATA%\skeram\setting.ini", and the user's own skins in "%APPDATA%\skeram\Skins\".
 
 #include <QString>
 #include <QStringList>
@@ -21,8 +27,8 @@ QString exeDir();
 
 // True in the installed layout.
 bool installed();
-// The installed data folder "<prefix>/share/skeram/" and the user's data and settings folders,
-// each with a trailing separator; empty in the portable layout.
+// The installed data folder "<prefix>/share/skeram/" (Windows: the executable's folder) and the
+// user's data and settings folders, each with a trailing separator; empty in the portable layout.
 QString systemDataDir();
 QString userDataDir();
 QString userConfigDir();
@@ -42,7 +48,8 @@ QString archiveDir();
 // Where closing the program keeps downloaded rows that were never written to a file:
 // "Recovered/" beside the executable, or "recovered/" in the user's data folder when installed.
 QString recoveryDir();
-// The instrument simulator library: beside the executable, else "<prefix>/lib/skeram/".
+// The instrument simulator library (skeram-usb-sim.dll on Windows): beside the executable, else
+// "<prefix>/lib/skeram/".
 QString simulatorLibrary();
 
 // Tests place the program's files in a folder of their own.

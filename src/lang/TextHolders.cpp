@@ -416,15 +416,19 @@ const std::vector<LanguageKey> &languageKeys()
 QString TMesLibUSB::forError(int libusbResult) const
 {
     // libusb 0.1 reports failures as a negated C error number; a time-out comes as -110 from the
-    // Linux library whatever the C library calls it.
-    constexpr int kLinuxTimeOut = 110;
+    // Linux library and as -116 from libusb-win32, whatever the C library calls it.
+#ifdef Q_OS_WIN
+    constexpr int kLibraryTimeOut = 116;
+#else
+    constexpr int kLibraryTimeOut = 110;
+#endif
     struct Mapping {
         int error;
         Slot slot;
     };
     static constexpr Mapping kMap[] = {
         {ETIMEDOUT, TimeOut},
-        {kLinuxTimeOut, TimeOut},
+        {kLibraryTimeOut, TimeOut},
         {EPERM, OperationNotPermitted},
         {ENOENT, NoEntryENOFILE},
         {ESRCH, NoSuchProcess},

@@ -19,9 +19,12 @@
 #include <thread>
 #include <vector>
 
-// Only the usb_* names leave the library (the linker script hides the rest as well).
+// Only the usb_* names leave the library (the linker script, or on Windows the export list,
+// hides the rest as well).
+#ifndef _WIN32
 #pragma GCC visibility push(default)
-#include <usb.h>
+#endif
+#include "device/Usb01.h"
 extern "C" {
 // Entry points of the Windows build of libusb 0.1 that the Debian header does not declare.
 int usb_bulk_setup_async(usb_dev_handle *dev, void **context, unsigned char ep);
@@ -43,8 +46,10 @@ int usb_touch_inf_file_np(const char *infFile);
 void usb_touch_inf_file_np_rundll(void *wnd, void *instance, char *cmdLine, int cmdShow);
 int usb_install_needs_restart_np(void);
 }
-struct usb_bus *usb_busses = nullptr;
+struct usb_bus *usb_busses = nullptr; // libusb-win32 has no such variable; harmless there
+#ifndef _WIN32
 #pragma GCC visibility pop
+#endif
 
 namespace skeram::sim {
 namespace {
