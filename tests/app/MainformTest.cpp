@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -300,6 +301,22 @@ TEST_F(MainWindow, MinimizeToTrayToggles)
 }
 
 } // namespace
+
+// Every label of every window shows its text as written: language texts and names never render
+// as markup or links.
+TEST_F(MainWindow, LabelsShowTheirTextsAsWritten)
+{
+    auto f = make();
+    f->CreateForms();
+    const QList<QLabel *> labels = f->findChildren<QLabel *>();
+    EXPECT_GE(labels.size(), 10); // the grid's search label, the device windows' and the about window's
+    for (const QLabel *label : labels) {
+        if (!label->pixmap().isNull())
+            continue; // a picture, not a text
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString() << " of "
+                                                      << label->window()->objectName().toStdString();
+    }
+}
 
 // Rows whose strength and impacts are any float a record or a file can carry: the grid shows
 // them, the chart draws each one as it becomes current, and the window keeps answering.
