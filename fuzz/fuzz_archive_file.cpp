@@ -1,7 +1,9 @@
 // The archive file reader, both forms. Whatever the bytes, loading gives every row or an error;
-// and what loads must save and load again to the same bytes in either form.
+// what loads must save and load again to the same bytes in either form; no name keeps half of a
+// surrogate pair; and the rows' CSV carries no character a spreadsheet file should not.
 
 #include "archive/ArchiveFile.h"
+#include "archive/CsvExport.h"
 
 #include <QByteArray>
 #include <cstdio>
@@ -15,6 +17,17 @@ namespace {
 {
     std::fprintf(stderr, "%s %s\n", what, qPrintable(detail));
     std::abort();
+}
+
+bool wholeCharacters(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -36,6 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int row = 0; row < table.size() && row < 8; ++row)
         for (int f = 0; f < ArchiveFieldCount; ++f)
             (void)table.displayText(row, f);
+    for (const ArchiveRow &row : table.rows())
+        for (const QString *name : {&row.cls, &row.object, &row.material})
+            if (!wholeCharacters(*name))
+                fail("a loaded name holds half of a surrogate pair:", *name);
+
+    std::vector<int> order;
+    for (int row = 0; row < table.size() && row < 64; ++row)
+        order.push_back(row);
+    const QString csv = QString::fromUtf8(encodeCsv(table, order));
+    for (const QChar c : csv) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || (u >= 0x7F && u <= 0x9F) || u == 0xFFFE || u == 0xFFFF)
+            fail("the CSV holds a control character or a non-character");
+    }
 
     for (const ArchiveForm form : {ArchiveForm::Text, ArchiveForm::Binary}) {
         const QByteArray saved = encodeArchive(table, {}, form);
