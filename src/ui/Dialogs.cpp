@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QThread>
 #include <optional>
 
 namespace skeram::ui {
@@ -59,8 +60,10 @@ QMessageBox::StandardButton message(QWidget *parent, const QString &text, const 
 {
     ShownMessage shown{text, caption, icon, buttons};
     if (script()) {
-        // The box is built as it would be shown, so that tests see how its text renders.
-        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        // The box is built as it would be shown, so that tests see how its text renders (where
+        // a widget can be built at all).
+        const QCoreApplication *app = QCoreApplication::instance();
+        if (qobject_cast<const QApplication *>(app) && QThread::currentThread() == app->thread())
             shown.textFormat = messageBox(parent, text, caption, icon, buttons)->textFormat();
         shownMessages().push_back(shown);
         return script()->answer ? script()->answer(shown) : firstButton(buttons);
