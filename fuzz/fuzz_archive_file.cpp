@@ -1,6 +1,7 @@
 // The archive file reader, both forms. Whatever the bytes, loading gives every row or an error;
-// what loads must save and load again to the same bytes in either form; and a saved binary file
-// with one byte changed never loads (its checksum).
+// what loads must save and load again to the same bytes in either form; a saved binary file with
+// one byte changed never loads (its checksum); no name keeps half of a surrogate pair; and the
+// rows' CSV carries no character a spreadsheet file should not.
 //
 // The fuzzer's changes to a binary file would nearly always meet the checksum first and never
 // reach the rows, so a binary file of the current version is also read with the checksum its
@@ -8,6 +9,7 @@
 
 #include "archive/ArchiveFile.h"
 #include "archive/Crc32.h"
+#include "archive/CsvExport.h"
 
 #include <QByteArray>
 #include <QtEndian>
@@ -27,6 +29,17 @@ namespace {
 constexpr char kBinaryMark[] = "\x89SKR\r\n\x1A\n";
 constexpr qsizetype kVersionAt = 8;
 constexpr quint16 kCheckedVersion = 2;
+
+bool wholeCharacters(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return false;
+    }
+    return true;
+}
 
 bool isCheckedBinary(const QByteArray &bytes)
 {
@@ -57,6 +70,20 @@ void check(const QByteArray &bytes, size_t seed)
     for (int row = 0; row < table.size() && row < 8; ++row)
         for (int f = 0; f < ArchiveFieldCount; ++f)
             (void)table.displayText(row, f);
+    for (const ArchiveRow &row : table.rows())
+        for (const QString *name : {&row.cls, &row.object, &row.material})
+            if (!wholeCharacters(*name))
+                fail("a loaded name holds half of a surrogate pair:", *name);
+
+    std::vector<int> order;
+    for (int row = 0; row < table.size() && row < 64; ++row)
+        order.push_back(row);
+    const QString csv = QString::fromUtf8(encodeCsv(table, order));
+    for (const QChar c : csv) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || (u >= 0x7F && u <= 0x9F) || u == 0xFFFE || u == 0xFFFF)
+            fail("the CSV holds a control character or a non-character");
+    }
 
     for (const ArchiveForm form : {ArchiveForm::Text, ArchiveForm::Binary}) {
         const QByteArray saved = encodeArchive(table, {}, form);

@@ -29,8 +29,11 @@ namespace {
 
 QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
     label->setObjectName(name);
+    // Language texts and the build's notices, shown as written.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     return label;
 }
 
@@ -38,6 +41,8 @@ ClickLabel *makeLink(const QString &name, QWidget *parent)
 {
     auto *label = new ClickLabel(parent);
     label->setObjectName(name);
+    // The address is opened by the click handler, never as a link in the text.
+    label->setTextFormat(Qt::PlainText);
     // Skins colour links through this property; without a skin the palette makes them blue.
     label->setProperty("link", true);
     QPalette palette = label->palette();

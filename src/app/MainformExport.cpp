@@ -12,6 +12,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -79,6 +80,10 @@ void TForm1::SaveAsExcelFile(const QString &sheetName, const QString &file)
         if (static_cast<int>(order.size()) >= kProgressFrom || xls) {
             progress = std::make_unique<QProgressDialog>(this);
             progress->setWindowTitle(kExportTitle);
+            // A label of its own: the dialog's would render a file name such as "<b>x</b>.xlsx" as markup.
+            auto *label = new QLabel(progress.get());
+            label->setTextFormat(Qt::PlainText);
+            progress->setLabel(label);
             progress->setLabelText(QFileInfo(file).fileName());
             progress->setCancelButton(nullptr);
             progress->setWindowModality(Qt::WindowModal);

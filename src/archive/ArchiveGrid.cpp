@@ -57,6 +57,7 @@ ArchiveGrid::ArchiveGrid(QWidget *parent) : QWidget(parent)
     auto *panelLayout = new QHBoxLayout(panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     searchLabel_ = new QLabel(panel);
+    searchLabel_->setTextFormat(Qt::PlainText); // a language text; its "&" still marks the shortcut
     search_ = new QLineEdit(panel);
     search_->setObjectName(QStringLiteral("SearchEdit"));
     search_->setClearButtonEnabled(true);

@@ -3,6 +3,8 @@
 // Ten fields in a fixed order; Impacts and MPa stay last because the export and the report
 // walk the fields by position and leave the last two out.
 
+#include "lang/TextCut.h"
+
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QDateTime>
@@ -106,7 +108,8 @@ public:
     // Lower-case text of the visible fields of a row, for the search panel.
     const QString &searchText(int row) const;
 
-    static QString fitText(const QString &text) { return text.left(kTextFieldSize); }
+    // Never splits a surrogate pair: a character outside the first plane is kept whole or left out.
+    static QString fitText(const QString &text) { return leftWhole(text, kTextFieldSize); }
 
 private:
     void reliabilityChanged();

@@ -303,7 +303,7 @@ QString quoted(QByteArrayView s)
     QString t = QString::fromUtf8(s.first(std::min(s.size(), kShown * 4)));
     t.replace(u'\t', u' ');
     if (t.size() > kShown || s.size() > kShown * 4)
-        t = t.left(kShown) + QStringLiteral("…");
+        t = leftWhole(t, kShown) + QStringLiteral("…");
     return u'"' + t + u'"';
 }
 

@@ -1,10 +1,26 @@
 #include "archive/CsvExport.h"
 
+#include "archive/CellText.h"
 #include "lang/CheckedFile.h"
+
+#include <cmath>
 
 namespace skeram {
 
 namespace {
+
+// Cells that hold a number the program formatted itself: a leading "-" there is a sign, and the
+// spreadsheet is meant to read the cell as the number it is.
+bool isNumberCell(const ArchiveTable &table, int row, int field)
+{
+    switch (field) {
+    case F_N:
+    case F_NumberImp:
+    case F_N_Object: return true;
+    case F_Reliability: return std::isfinite(table.row(row).reliability); // "nan", "-inf" are texts
+    default: return false;
+    }
+}
 
 void putCell(QByteArray &out, const QString &text)
 {
@@ -32,14 +48,15 @@ QByteArray encodeCsv(const ArchiveTable &table, const std::vector<int> &order)
     for (int c = 0; c < kVisibleFieldCount; ++c) {
         if (c)
             out += ',';
-        putCell(out, table.title(c));
+        putCell(out, guardFormula(cleanCellText(table.title(c))));
     }
     out += "\r\n";
     for (const int r : order) {
         for (int c = 0; c < kVisibleFieldCount; ++c) {
             if (c)
                 out += ',';
-            putCell(out, table.displayText(r, c));
+            const QString text = table.displayText(r, c);
+            putCell(out, isNumberCell(table, r, c) ? text : guardFormula(cleanCellText(text)));
         }
         out += "\r\n";
     }

@@ -1,5 +1,6 @@
 #include "archive/ImpactChart.h"
 
+#include "archive/ChartScale.h"
 #include "archive/ImpactList.h"
 
 #include <QBarSeries>
@@ -14,9 +15,10 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace skeram {
+
+using namespace chartscale;
 
 namespace {
 
@@ -27,15 +29,8 @@ const QColor kWallBottom(234, 234, 234);
 const QColor kAxisLine(64, 64, 64);
 const QColor kGrid(169, 169, 169);
 
-constexpr double kMarginShare = 0.2;
 // A bar too narrow to read is no use, a wider one merges with its neighbours.
 constexpr double kBarWidth = 0.7;
-
-// Bounds of an axis with nothing to fit, and the margin either side of a span of zero (a single
-// impact, or impacts all alike): the chart cannot draw an axis without extent.
-constexpr double kEmptyMin = 0.0;
-constexpr double kEmptyMax = 1.0;
-constexpr double kZeroSpanMargin = 1.0;
 
 QLinearGradient verticalGradient(const QColor &bottom, const QColor &top)
 {
@@ -44,30 +39,6 @@ QLinearGradient verticalGradient(const QColor &bottom, const QColor &top)
     g.setColorAt(0, top);
     g.setColorAt(1, bottom);
     return g;
-}
-
-// A tick step of 1, 2 or 5 times a power of ten giving at most maxTicks ticks over span.
-double niceStep(double span, double maxTicks, double smallest)
-{
-    if (!(span > 0) || !std::isfinite(span))
-        return smallest;
-    const double rough = span / std::max(1.0, maxTicks);
-    const double p = std::pow(10.0, std::floor(std::log10(rough)));
-    const double f = rough / p;
-    const double step = (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * p;
-    return std::max(step, smallest);
-}
-
-void fit(double lo, double hi, bool any, double &newMin, double &newMax)
-{
-    if (!any) {
-        newMin = kEmptyMin;
-        newMax = kEmptyMax;
-        return;
-    }
-    const double m = hi > lo ? (hi - lo) * kMarginShare : kZeroSpanMargin;
-    newMin = lo - m;
-    newMax = hi + m;
 }
 
 } // namespace
@@ -105,7 +76,9 @@ ImpactChart::ImpactChart(QWidget *parent) : QChartView(parent)
         axis->setTickType(QValueAxis::TicksDynamic);
         axis->setTickAnchor(0);
         axis->setRange(kEmptyMin, kEmptyMax);
-        connect(axis, &QValueAxis::rangeChanged, this, [this] { updateTicks(); });
+        // Only this axis: the other may still wait for a range of its own (a zoom resets one
+        // axis after the other), and must keep its wide step until then.
+        connect(axis, &QValueAxis::rangeChanged, this, [this, axis] { updateTicks(axis); });
     }
     // "g" keeps at most the tick step's decimals and drops trailing zeros; the steps are whole
     // tenths on the left axis and whole numbers below. The localized path needs the precision.
@@ -147,7 +120,7 @@ void ImpactChart::clear()
     values_.clear();
     marks_.clear();
     bars_->remove(0, bars_->count());
-    chart_->zoomReset();
+    resetZoom();
     FitOnRelease = true;
     SetOptimalTopMarginToLeftAxis();
     SetOptimalBottomMarginToLeftAxis();
@@ -178,7 +151,7 @@ void ImpactChart::showRow(const QByteArray &impacts, int numberImp)
         bars_->append(heights);
         bars_->selectBars(marked);
     }
-    chart_->zoomReset();
+    resetZoom();
     FitOnRelease = true;
     SetOptimalTopMarginToLeftAxis();
     SetOptimalBottomMarginToLeftAxis();
@@ -198,52 +171,79 @@ QRectF ImpactChart::plotRect() const { return chart_->plotArea(); }
 
 bool ImpactChart::setAxisMin(QValueAxis *axis, double v)
 {
-    if (!std::isfinite(v) || v >= axis->max())
+    if (!drawable(v, axis->max()))
         return false;
-    axis->setRange(v, axis->max());
+    applyRange(axis, v, axis->max());
     return true;
 }
 
 bool ImpactChart::setAxisMax(QValueAxis *axis, double v)
 {
-    if (!std::isfinite(v) || v <= axis->min())
+    if (!drawable(axis->min(), v))
         return false;
-    axis->setRange(axis->min(), v);
+    applyRange(axis, axis->min(), v);
     return true;
+}
+
+void ImpactChart::applyRange(QValueAxis *axis, double min, double max)
+{
+    // The axis lays out its ticks the moment its range changes, with the step it has then: a step
+    // that must grow grows first, or a wide new range would get millions of ticks.
+    const double step = tickStep(axis, min, max);
+    if (step > axis->tickInterval())
+        axis->setTickInterval(step);
+    axis->setRange(min, max);
+}
+
+void ImpactChart::resetZoom()
+{
+    if (!chart_->isZoomed())
+        return;
+    // The range before the zoom comes back with the steps of the zoomed one, and Qt resets the
+    // axes one after the other, announcing ranges as it goes: a step wider than any range, held
+    // until the reset is over, keeps the axes from laying out a tick per zoomed step.
+    for (QValueAxis *axis : {left_, bottom_})
+        axis->setTickInterval(4 * kAxisLimit);
+    holdTicks_ = true;
+    chart_->zoomReset();
+    holdTicks_ = false;
+    updateTicks();
+}
+
+bool ImpactChart::zoomIsDrawable(const QRectF &band) const
+{
+    const QPointF a = chart_->mapToValue(toChart(band.topLeft()), series_);
+    const QPointF b = chart_->mapToValue(toChart(band.bottomRight()), series_);
+    return drawable(std::min(a.x(), b.x()), std::max(a.x(), b.x())) &&
+           drawable(std::min(a.y(), b.y()), std::max(a.y(), b.y()));
 }
 
 void ImpactChart::fittedLeft(double &newMin, double &newMax) const
 {
-    double lo = std::numeric_limits<double>::max();
-    double hi = std::numeric_limits<double>::lowest();
-    bool any = false;
-    for (double v : values_) {
-        if (!std::isfinite(v))
-            continue;
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-        any = true;
-    }
-    fit(lo, hi, any, newMin, newMax);
+    const Range r = fitted(values_);
+    newMin = r.min;
+    newMax = r.max;
 }
 
 void ImpactChart::fittedBottom(double &newMin, double &newMax) const
 {
-    fit(1.0, static_cast<double>(values_.size()), !values_.isEmpty(), newMin, newMax);
+    const Range r = values_.isEmpty() ? fitted({}) : fitted({1.0, static_cast<double>(values_.size())});
+    newMin = r.min;
+    newMax = r.max;
 }
 
 // Each routine sets its own bound first when the axis allows it, else the opposite bound first,
-// so that no step ever asks for a minimum above the maximum.
+// so that no step ever asks for a minimum above the maximum (or one the chart cannot draw).
 void ImpactChart::fitUpperBound(QValueAxis *axis, double newMin, double newMax)
 {
-    if (axis->min() >= newMax)
+    if (!drawable(axis->min(), newMax))
         setAxisMin(axis, newMin);
     setAxisMax(axis, newMax);
 }
 
 void ImpactChart::fitLowerBound(QValueAxis *axis, double newMin, double newMax)
 {
-    if (axis->max() <= newMin)
+    if (!drawable(newMin, axis->max()))
         setAxisMax(axis, newMax);
     setAxisMin(axis, newMin);
 }
@@ -276,15 +276,27 @@ void ImpactChart::SetOptimalRightMarginToBottomAxis()
     fitUpperBound(bottom_, newMin, newMax);
 }
 
-void ImpactChart::updateTicks()
+double ImpactChart::tickStep(const QValueAxis *axis, double min, double max) const
 {
     const QRectF plot = chart_->plotArea();
     const QFontMetricsF fm(left_->labelsFont());
     // Room for a label and as much again between neighbours.
-    const double rows = plot.height() / (fm.height() * 2.0);
-    const double columns = plot.width() / (fm.horizontalAdvance(QStringLiteral("0000")) * 1.5);
-    left_->setTickInterval(niceStep(left_->max() - left_->min(), rows, 0.1));
-    bottom_->setTickInterval(niceStep(bottom_->max() - bottom_->min(), columns, 1.0));
+    if (axis == left_)
+        return chartscale::tickStep(min, max, plot.height() / (fm.height() * 2.0), 0.1);
+    return chartscale::tickStep(min, max, plot.width() / (fm.horizontalAdvance(QStringLiteral("0000")) * 1.5), 1.0);
+}
+
+void ImpactChart::updateTicks(QValueAxis *axis)
+{
+    if (holdTicks_)
+        return;
+    axis->setTickInterval(tickStep(axis, axis->min(), axis->max()));
+}
+
+void ImpactChart::updateTicks()
+{
+    updateTicks(left_);
+    updateTicks(bottom_);
 }
 
 QPoint ImpactChart::toChart(const QPointF &viewportPos) const
@@ -314,10 +326,12 @@ void ImpactChart::mouseReleaseEvent(QMouseEvent *event)
     }
     ChartMouseUp(event->button());
     if (event->button() == Qt::LeftButton) {
-        // A rectangle smaller than a line of text is a slip of the hand, not a zoom.
+        // A rectangle smaller than a line of text is a slip of the hand, not a zoom; one that
+        // would leave a range the chart cannot draw is refused.
         auto *band = findChild<QRubberBand *>();
         const int least = fontMetrics().height();
-        if (band && band->isVisible() && (band->width() < least || band->height() < least))
+        if (band && band->isVisible() &&
+            (band->width() < least || band->height() < least || !zoomIsDrawable(QRectF(band->geometry()))))
             band->hide();
     }
     QChartView::mouseReleaseEvent(event);
@@ -438,7 +452,7 @@ void ImpactChart::ChartDblClick() { FitOnRelease = true; }
 
 void ImpactChart::ChartUndoZoom()
 {
-    chart_->zoomReset();
+    resetZoom();
     SetOptimalTopMarginToLeftAxis();
     SetOptimalBottomMarginToLeftAxis();
     SetOptimalLeftMarginToBottomAxis();

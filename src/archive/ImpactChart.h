@@ -73,15 +73,21 @@ private:
     void ChartUndoZoom();
 
     QPoint toChart(const QPointF &viewportPos) const;
-    // Bounds past the opposite bound are refused: false, and the axis stays as it was.
-    static bool setAxisMin(QValueAxis *axis, double v);
-    static bool setAxisMax(QValueAxis *axis, double v);
+    // Bounds past the opposite bound, or out of the drawable range, are refused: false, and the
+    // axis stays as it was.
+    bool setAxisMin(QValueAxis *axis, double v);
+    bool setAxisMax(QValueAxis *axis, double v);
+    void applyRange(QValueAxis *axis, double min, double max);
     // Fit one bound of an axis, setting the opposite bound first where the order demands it.
-    static void fitUpperBound(QValueAxis *axis, double newMin, double newMax);
-    static void fitLowerBound(QValueAxis *axis, double newMin, double newMax);
+    void fitUpperBound(QValueAxis *axis, double newMin, double newMax);
+    void fitLowerBound(QValueAxis *axis, double newMin, double newMax);
     void fittedLeft(double &newMin, double &newMax) const;
     void fittedBottom(double &newMin, double &newMax) const;
+    double tickStep(const QValueAxis *axis, double min, double max) const;
+    void updateTicks(QValueAxis *axis);
     void updateTicks();
+    void resetZoom();
+    bool zoomIsDrawable(const QRectF &band) const;
     void applyColours();
     void colourLabels();
 
@@ -95,6 +101,7 @@ private:
     bool dark_ = false;
     bool followPalette_ = true;
     bool applyingColours_ = false;
+    bool holdTicks_ = false; // while Qt resets a zoom
 
     int LastMouseX = 0;
     int LastMouseY = 0;

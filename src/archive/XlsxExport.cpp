@@ -1,5 +1,6 @@
 #include "archive/XlsxExport.h"
 
+#include "archive/CellText.h"
 #include "archive/DisplayFormat.h"
 #include "lang/CheckedFile.h"
 
@@ -30,15 +31,9 @@ constexpr int kFirstSpreadsheetYear = 1900;
 
 bool isNumberField(int field) { return field == F_N || field == F_NumberImp || field == F_N_Object; }
 
-// Control characters have no place in the sheet's XML.
-QByteArray cellText(const QString &text)
-{
-    QString t = text;
-    for (QChar &c : t)
-        if (c.unicode() < 0x20 && c != u'\t' && c != u'\n')
-            c = u' ';
-    return t.toUtf8();
-}
+// Only what XML 1.0 can carry goes into the sheet: a character it cannot would make the
+// spreadsheet drop the row's texts.
+QByteArray cellText(const QString &text) { return cleanCellText(text).toUtf8(); }
 
 // Copies a finished file over the target through a file written beside it and renamed.
 bool copyIntoPlace(const QString &from, const QString &to, QString *error)
@@ -89,7 +84,7 @@ bool writeWorkbook(const QString &file, const QString &scratchDir, const Archive
 
     int done = 0;
     for (int s = 0; s < sheets; ++s) {
-        const QByteArray name = (sheetName + QString::number(s + 1)).toUtf8();
+        const QByteArray name = cellText(sheetName + QString::number(s + 1));
         lxw_worksheet *ws = workbook_add_worksheet(wb, name.constData());
         if (!ws)
             return fail(QStringLiteral("the sheet name \"%1\" is not allowed in a workbook").arg(QString::fromUtf8(name)));
@@ -124,8 +119,8 @@ bool writeWorkbook(const QString &file, const QString &scratchDir, const Archive
                     const QTime t = row.dateTime.time();
                     lxw_datetime dt{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
                     e = worksheet_write_datetime(ws, r, col, &dt, dateFormat);
-                } else if (!text.isEmpty()) {
-                    e = worksheet_write_string(ws, r, col, cellText(text).constData(), centred);
+                } else if (const QByteArray clean = cellText(text); !clean.isEmpty()) {
+                    e = worksheet_write_string(ws, r, col, clean.constData(), centred);
                 }
                 if (!check(e))
                     return fail(QStringLiteral("cannot write row %1: %2").arg(i + 1).arg(QString::fromUtf8(lxw_strerror(e))));

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QJsonObject>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 namespace skeram::cli {
@@ -25,21 +26,24 @@ double shortest(float v)
     return std::strtod(buf, nullptr);
 }
 
+// JSON has no NaN nor infinity: a value that is not a finite number is written as null.
+QJsonValue number(double v) { return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null); }
+
 QJsonObject rowJson(const ArchiveRow &r)
 {
     QJsonArray impacts;
     for (const Impact &i : ReadImpacts(r.impacts, r.numberImp))
-        impacts.append(QJsonArray{shortest(i.value), i.marked});
+        impacts.append(QJsonArray{number(shortest(i.value)), i.marked});
     return QJsonObject{
         {"N", r.n},
         {"DateTime", r.dateTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))},
-        {"Reliability", r.reliability},
+        {"Reliability", number(r.reliability)},
         {"Class", r.cls},
         {"NumberImp", r.numberImp},
         {"Object", r.object},
         {"N_Object", r.nObject},
         {"Material", r.material},
-        {"MPa", r.mpa},
+        {"MPa", number(r.mpa)},
         {"Impacts", impacts},
     };
 }

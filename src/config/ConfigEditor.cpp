@@ -41,6 +41,9 @@ ConfigEditor::ConfigEditor(QWidget *parent, std::vector<EditorTable::Field> fiel
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
+    // Texts of the language files, shown as written and never as markup.
+    Label1->setTextFormat(Qt::PlainText);
+    Label2->setTextFormat(Qt::PlainText);
     Label2->setContentsMargins(6, 0, 6, 0);
     Button = new QPushButton(this);
     Button->setObjectName(QStringLiteral("Button"));

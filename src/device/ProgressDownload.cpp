@@ -24,6 +24,9 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
     Label1->setMinimumWidth(Label1->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
+    // Texts of the language files, shown as written and never as markup.
+    Label1->setTextFormat(Qt::PlainText);
+    Label2->setTextFormat(Qt::PlainText);
 
     // Sizes are minimums in device-independent pixels: the window grows with the font and the
     // screen's scale instead of clipping its texts.

@@ -1,6 +1,7 @@
 #include "lang/IniFile.h"
 
 #include "lang/CheckedFile.h"
+#include "lang/TextCut.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -118,10 +119,10 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
     const int s = findSection(section);
     const int k = s < 0 ? -1 : findKey(s, key);
     if (k < 0)
-        return def.left(kMaxValueLength);
+        return leftWhole(def, kMaxValueLength);
     QString name, value;
     splitKeyValue(lines_[k], name, value);
-    return unquote(value).left(kMaxValueLength);
+    return leftWhole(unquote(value), kMaxValueLength);
 }
 
 QStringList IniFile::keys(const QString &section) const

@@ -82,6 +82,9 @@ TForm5::TForm5(QWidget *parent) : QDialog(parent)
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
+    // Texts of the language files, shown as written and never as markup.
+    Label1->setTextFormat(Qt::PlainText);
+    Label2->setTextFormat(Qt::PlainText);
     Button = new QPushButton(this);
     Button->setObjectName(QStringLiteral("Button"));
     Button->setAutoDefault(false);

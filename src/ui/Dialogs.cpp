@@ -1,6 +1,8 @@
 #include "ui/Dialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QThread>
 #include <optional>
 
 namespace skeram::ui {
@@ -43,16 +45,31 @@ std::vector<ShownMessage> &shownMessages()
     return list;
 }
 
+std::unique_ptr<QMessageBox> messageBox(QWidget *parent, const QString &text, const QString &caption, Icon icon,
+                                        QMessageBox::StandardButtons buttons)
+{
+    auto box = std::make_unique<QMessageBox>(toQt(icon), caption, QString(), buttons, parent);
+    // Set before the text: the box would otherwise guess rich text from a name such as "<b>x</b>".
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    return box;
+}
+
 QMessageBox::StandardButton message(QWidget *parent, const QString &text, const QString &caption, Icon icon,
                                     QMessageBox::StandardButtons buttons)
 {
-    const ShownMessage shown{text, caption, icon, buttons};
+    ShownMessage shown{text, caption, icon, buttons};
     if (script()) {
+        // The box is built as it would be shown, so that tests see how its text renders (where
+        // a widget can be built at all).
+        const QCoreApplication *app = QCoreApplication::instance();
+        if (qobject_cast<const QApplication *>(app) && QThread::currentThread() == app->thread())
+            shown.textFormat = messageBox(parent, text, caption, icon, buttons)->textFormat();
         shownMessages().push_back(shown);
         return script()->answer ? script()->answer(shown) : firstButton(buttons);
     }
-    QMessageBox box(toQt(icon), caption, text, buttons, parent);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    const std::unique_ptr<QMessageBox> box = messageBox(parent, text, caption, icon, buttons);
+    return static_cast<QMessageBox::StandardButton>(box->exec());
 }
 
 QString openFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter)

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QWidget;
@@ -18,10 +19,17 @@ struct ShownMessage {
     QString caption;
     Icon icon;
     QMessageBox::StandardButtons buttons;
+    // How the box built for it would render the text (recorded only where widgets can be built).
+    Qt::TextFormat textFormat = Qt::AutoText;
 };
 
 QMessageBox::StandardButton message(QWidget *parent, const QString &text, const QString &caption, Icon icon,
                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+// The box that message() shows. Its text is plain: file names, names from the instrument, lines
+// of an archive and language texts are shown as typed, never as markup or links.
+std::unique_ptr<QMessageBox> messageBox(QWidget *parent, const QString &text, const QString &caption, Icon icon,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
 // File dialogs; an empty result means the operator cancelled.
 QString openFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter);

@@ -20,6 +20,8 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QTimer>
@@ -538,4 +540,58 @@ TEST_F(MainFiles, RecoveredArchivesAreNamedListedOpenedAndDeleted)
     });
     form->RecoveredArchives->trigger();
     EXPECT_TRUE(listed);
+}
+
+// Texts from outside the program - file names, lines of an archive, language texts - are shown
+// as typed: a name that looks like markup is not rendered and carries no link.
+TEST(MessageBoxes, ShowTheirTextAsPlainText)
+{
+    for (const QString &text : {QStringLiteral("<font size=6 color=red>Archive damaged! Call +7…</font>.skr"),
+                                QStringLiteral("<a href=\"http://x\">link</a>"), QStringLiteral("<b>a</b>\n<i>b</i>")}) {
+        const std::unique_ptr<QMessageBox> box = ui::messageBox(nullptr, text, QStringLiteral("<b>caption</b>"), ui::Icon::Error);
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_EQ(box->text(), text);
+        const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(label->text(), text);
+    }
+}
+
+TEST_F(MainFiles, NamesLinesAndLanguageTextsAreShownAsTyped)
+{
+    const QString names[] = {QStringLiteral("<font size=6 color=red>Archive damaged! Call +7….skr"),
+                             QStringLiteral("<a href=\"http:x\">link.skr")};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        dir.write(name, "not an archive");
+        ui::shownMessages().clear();
+        EXPECT_FALSE(form->OpenAccept(dir.file(name)));
+        ASSERT_EQ(shown().size(), 1u);
+        EXPECT_TRUE(shown()[0].text.startsWith(name + QStringLiteral(": "))) << shown()[0].text.toStdString();
+        EXPECT_EQ(shown()[0].textFormat, Qt::PlainText);
+    }
+
+    // A line of an archive quoted in the load error.
+    ArchiveTable t;
+    t.replaceAll(rows(1));
+    QByteArray text = encodeArchive(t, {}, ArchiveForm::Text);
+    text.replace("\nEND", "\n<b>big</b>\t<a href=\"http://x\">x</a>\nEND");
+    dir.write(QStringLiteral("line.skr"), text);
+    ui::shownMessages().clear();
+    EXPECT_FALSE(form->OpenAccept(dir.file(QStringLiteral("line.skr"))));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_TRUE(shown()[0].text.contains(QStringLiteral("<b>big</b>"))) << shown()[0].text.toStdString();
+    EXPECT_EQ(shown()[0].textFormat, Qt::PlainText);
+
+    // A language text.
+    const QString link = QStringLiteral("<a href=\"http://x\">Nothing read</a>");
+    dir.write(QStringLiteral("ENG.ini"), "[MainForm]\nArchiveNotRead=" + link.toUtf8() + "\n");
+    form->EnglishExecute();
+    form->MemTableEh->clear();
+    ui::shownMessages().clear();
+    form->SaveAsAccept(dir.file(QStringLiteral("x.skr")));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].text, link);
+    EXPECT_EQ(shown()[0].textFormat, Qt::PlainText);
 }

@@ -13,16 +13,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <limits>
 #include <memory>
 
 using namespace skeram;
@@ -296,3 +301,72 @@ TEST_F(MainWindow, MinimizeToTrayToggles)
 }
 
 } // namespace
+
+// Every label of every window shows its text as written: language texts and names never render
+// as markup or links.
+TEST_F(MainWindow, LabelsShowTheirTextsAsWritten)
+{
+    auto f = make();
+    f->CreateForms();
+    const QList<QLabel *> labels = f->findChildren<QLabel *>();
+    EXPECT_GE(labels.size(), 10); // the grid's search label, the device windows' and the about window's
+    for (const QLabel *label : labels) {
+        if (!label->pixmap().isNull())
+            continue; // a picture, not a text
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString() << " of "
+                                                      << label->window()->objectName().toStdString();
+    }
+}
+
+// Rows whose strength and impacts are any float a record or a file can carry: the grid shows
+// them, the chart draws each one as it becomes current, and the window keeps answering.
+TEST_F(MainWindow, RowsOfExtremeValuesKeepTheWindowResponsive)
+{
+    constexpr float kMax = std::numeric_limits<float>::max();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const QList<QList<float>> impacts = {
+        {1e5f, 1e5f, 1e5f},
+        {1e9f, 30.0f},
+        {kMax, -kMax, kNaN, kInf, -kInf, std::numeric_limits<float>::denorm_min(), 1e16f, -1e9f},
+        {kMax},
+        {-kMax},
+        {kNaN},
+    };
+    const double strengths[] = {1e5, 1e9, std::nan(""), 3.4028234663852886e38, -3.4028234663852886e38,
+                                std::numeric_limits<double>::infinity()};
+    std::vector<ArchiveRow> rows;
+    for (int i = 0; i < impacts.size(); ++i) {
+        ArchiveRow r = row(i + 1, 0);
+        r.mpa = r.reliability = strengths[i];
+        r.numberImp = static_cast<int>(impacts[i].size());
+        for (int k = 0; k < impacts[i].size(); ++k)
+            std::memcpy(r.impacts.data() + k * 20 + 8, &impacts[i][k], 4);
+        rows.push_back(r);
+    }
+    auto f = make();
+    f->resize(800, 600);
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    QElapsedTimer clock;
+    clock.start();
+    f->MemTableEh->appendRows(rows);
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        SCOPED_TRACE(i);
+        QElapsedTimer step;
+        step.start();
+        f->DBGridEh->view()->setCurrentIndex(f->DataSource->index(i, F_N));
+        EXPECT_EQ(f->DBGridEh->chart()->barCount(), impacts[i].size());
+        EXPECT_FALSE(f->MemTableEh->displayText(i, F_Reliability).isEmpty());
+        // The event loop still runs: a queued call comes through, and the window paints.
+        bool answered = false;
+        QTimer::singleShot(0, f.get(), [&] { answered = true; });
+        QTest::qWait(20);
+        EXPECT_TRUE(answered);
+        EXPECT_FALSE(f->grab().isNull());
+        EXPECT_LT(step.elapsed(), 10000); // generous: a hang or a tick per tenth takes far longer
+    }
+    f->kgs_cm2Execute(); // the unit switch rewrites every strength
+    f->MPaExecute();
+    EXPECT_LT(clock.elapsed(), 60000);
+}

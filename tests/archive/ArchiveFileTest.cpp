@@ -159,6 +159,32 @@ TEST(ArchiveTextForm, LongTextsAreCutToFifteenCharacters)
     EXPECT_EQ(loaded.rows[0].cls, QStringLiteral("Очень длинный к"));
 }
 
+// A name edited in a file so that its fifteenth unit is the first half of a surrogate pair:
+// the loaded name ends before the pair, and a save writes it back without a "?".
+TEST(ArchiveTextForm, ACutNameKeepsWholeCharacters)
+{
+    QByteArray text = textOf({sampleRow(1)});
+    const QString edited = QStringLiteral("Мост пролёт №1𝔸 и дальше");
+    text.replace("B16", edited.toUtf8());
+    const ArchiveLoadResult loaded = loadArchiveData(text);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    EXPECT_EQ(loaded.rows[0].cls, QStringLiteral("Мост пролёт №1"));
+    ArchiveTable t;
+    t.replaceAll(loaded.rows);
+    for (const ArchiveForm form : {ArchiveForm::Text, ArchiveForm::Binary}) {
+        const QByteArray saved = encodeArchive(t, {}, form);
+        const ArchiveLoadResult again = loadArchiveData(saved);
+        ASSERT_TRUE(again.ok) << again.error.toStdString();
+        EXPECT_EQ(again.rows[0].cls, QStringLiteral("Мост пролёт №1"));
+    }
+    // A pair that fits is kept.
+    text = textOf({sampleRow(1)});
+    text.replace("B16", QStringLiteral("Мост пролёт 1𝔸!").toUtf8());
+    const ArchiveLoadResult whole = loadArchiveData(text);
+    ASSERT_TRUE(whole.ok) << whole.error.toStdString();
+    EXPECT_EQ(whole.rows[0].cls, QStringLiteral("Мост пролёт 1𝔸"));
+}
+
 TEST(ArchiveBinaryForm, HeaderLayout)
 {
     const QByteArray bin = binaryOf(sampleRows(2));

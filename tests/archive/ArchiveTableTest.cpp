@@ -69,6 +69,35 @@ TEST(ArchiveTable, TextsAreCutToFifteenCharacters)
     EXPECT_EQ(t.row(0).material.size(), 15);
 }
 
+// A character outside the first plane takes two UTF-16 units; a cut through it would leave half
+// of it, shown as U+FFFD and written to a file as "?".
+TEST(ArchiveTable, ACutNeverSplitsASurrogatePair)
+{
+    const QString fourteen = QStringLiteral("Фундамент сек.");
+    ASSERT_EQ(fourteen.size(), 14);
+    const struct {
+        QString in, out;
+    } cases[] = {
+        {fourteen + QStringLiteral("𝔸"), fourteen},                                  // the pair would be cut
+        {fourteen.left(13) + QStringLiteral("𝔸"), fourteen.left(13) + QStringLiteral("𝔸")}, // fits exactly
+        {fourteen.left(13) + QStringLiteral("𝔸x"), fourteen.left(13) + QStringLiteral("𝔸")},
+        {QStringLiteral("😀😀😀😀😀😀😀😀😀"), QStringLiteral("😀😀😀😀😀😀😀")},
+        {fourteen + QStringLiteral("xy"), fourteen + u'x'},
+        {QStringLiteral("B 25"), QStringLiteral("B 25")},
+    };
+    for (const auto &c : cases) {
+        ArchiveTable t;
+        ArchiveRow r = row(1, 30, c.in);
+        r.object = c.in;
+        r.material = c.in;
+        t.appendRow(r);
+        for (const QString &got : {t.row(0).cls, t.row(0).object, t.row(0).material, ArchiveTable::fitText(c.in)}) {
+            EXPECT_EQ(got, c.out) << c.in.toStdString();
+            EXPECT_EQ(got.toUtf8(), c.out.toUtf8()); // no "?" on the way to a file
+        }
+    }
+}
+
 TEST(ArchiveTable, GeneralNumberFormat)
 {
     const DisplayFormat c(QLocale::c());

@@ -7,9 +7,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <limits>
 
 #include <sys/resource.h>
 
@@ -276,4 +283,47 @@ TEST_F(CliArchive, MemoryThatRunsOutIsSaidWithStatusEight)
     for (const QString &s : said)
         EXPECT_TRUE(s.contains(QStringLiteral("memory"))) << s.toStdString();
 #endif
+}
+
+// Any float an archive can carry comes out of show --json as JSON a strict parser reads: finite
+// values as numbers that read back to the same float, NaN and the infinities as null.
+TEST_F(CliArchive, ShowJsonIsValidForAnyFloat)
+{
+    constexpr float kMax = std::numeric_limits<float>::max();
+    const float impacts[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), kMax, -kMax,
+                             std::numeric_limits<float>::denorm_min(), 1e9f, -0.0f, 31.1f};
+    const double strengths[] = {std::nan(""), std::numeric_limits<double>::infinity(), 3.4028234663852886e38};
+    std::vector<ArchiveRow> rows = sampleRows(3);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].mpa = rows[i].reliability = strengths[i];
+        rows[i].numberImp = static_cast<int>(std::size(impacts));
+        for (size_t k = 0; k < std::size(impacts); ++k)
+            std::memcpy(rows[i].impacts.data() + k * 20 + 8, &impacts[k], 4);
+    }
+    ArchiveTable t;
+    t.replaceAll(rows);
+    const QString path = file("hostile.skr");
+    ASSERT_TRUE(saveArchive(path, t, {}, ArchiveForm::Binary, nullptr));
+
+    const Result r = cli({QStringLiteral("show"), path, QStringLiteral("--json")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << r.out.toStdString();
+    const QJsonArray shown = doc.array();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[0].toObject()[QStringLiteral("MPa")].isNull());
+    EXPECT_TRUE(shown[0].toObject()[QStringLiteral("Reliability")].isNull());
+    EXPECT_TRUE(shown[1].toObject()[QStringLiteral("MPa")].isNull());
+    EXPECT_EQ(shown[2].toObject()[QStringLiteral("MPa")].toDouble(), 3.4028234663852886e38);
+    const QJsonArray list = shown[0].toObject()[QStringLiteral("Impacts")].toArray();
+    ASSERT_EQ(list.size(), static_cast<qsizetype>(std::size(impacts)));
+    for (size_t k = 0; k < std::size(impacts); ++k) {
+        const QJsonValue v = list[static_cast<qsizetype>(k)].toArray()[0];
+        if (std::isfinite(impacts[k]))
+            EXPECT_EQ(static_cast<float>(v.toDouble()), impacts[k]) << k;
+        else
+            EXPECT_TRUE(v.isNull()) << k;
+    }
 }

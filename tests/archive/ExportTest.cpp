@@ -1,4 +1,5 @@
 #include "ArchiveSamples.h"
+#include "archive/CellText.h"
 #include "archive/CsvExport.h"
 #include "archive/XlsxExport.h"
 
@@ -6,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 using namespace skeram;
@@ -212,4 +214,163 @@ TEST(CsvExport, HeaderThenRowsAsTheGridShowsThem)
     EXPECT_TRUE(QString::fromUtf8(lines[1]).contains(QStringLiteral(",\"Дом \"\"5\"\", кв\",")));
     EXPECT_TRUE(lines[2].startsWith("1,"));
     EXPECT_TRUE(lines[3].isEmpty());
+}
+
+namespace {
+
+// The cells of a CSV text (RFC 4180: quoted cells may hold commas, quotes and line breaks).
+QList<QStringList> parseCsv(const QString &csv)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString cell;
+    bool quoted = false;
+    for (qsizetype i = 0; i < csv.size(); ++i) {
+        const QChar c = csv[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < csv.size() && csv[i + 1] == u'"')
+                cell += csv[++i];
+            else if (c == u'"')
+                quoted = false;
+            else
+                cell += c;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row << cell;
+            cell.clear();
+        } else if (c == u'\r' && i + 1 < csv.size() && csv[i + 1] == u'\n') {
+            row << cell;
+            rows << row;
+            row.clear();
+            cell.clear();
+            ++i;
+        } else {
+            cell += c;
+        }
+    }
+    return rows;
+}
+
+const QChar kLoneHigh(char16_t(0xD83D));
+const QChar kLoneLow(char16_t(0xDE00));
+
+} // namespace
+
+TEST(CellText, DropsControlsAndReplacesWhatIsNoCharacter)
+{
+    const struct {
+        QString in, out;
+    } cases[] = {
+        {QStringLiteral("a\x01" "b\x1f" "c"), QStringLiteral("abc")},
+        {QStringLiteral("tab\tLF\nCR\r"), QStringLiteral("tab\tLF\nCR\r")},
+        {QStringLiteral("del\x7f") + QChar(0x85) + QChar(0x9f), QStringLiteral("del")},
+        {QStringLiteral("x") + QChar(0xFFFE) + QChar(0xFFFF) + u'y', QStringLiteral("x\uFFFD\uFFFDy")},
+        {QStringLiteral("a") + kLoneHigh + QStringLiteral("b"), QStringLiteral("a\uFFFDb")},
+        {kLoneLow + QStringLiteral("b") + kLoneHigh, QStringLiteral("\uFFFDb\uFFFD")},
+        {QString(kLoneLow) + kLoneHigh, QStringLiteral("\uFFFD\uFFFD")}, // a pair the wrong way round
+        {QStringLiteral("𝔸😀 Объект"), QStringLiteral("𝔸😀 Объект")},
+        {QStringLiteral("\uFFFD\uFFFC\uFDD0"), QStringLiteral("\uFFFD\uFFFC\uFDD0")},
+        {QString(), QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(cleanCellText(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(CellText, FormulaLikeTextsGetAnApostrophe)
+{
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\")", "'=HYPERLINK(\"http://x\")"},
+        {"+7 999 123", "'+7 999 123"},
+        {"-B15", "'-B15"},
+        {"@SUM(A1:A9)", "'@SUM(A1:A9)"},
+        {"\t=1", "'\t=1"},
+        {"\r=1", "'\r=1"},
+        {"B 15", "B 15"},
+        {"a=b", "a=b"},
+        {" =1", " =1"},
+        {"'=1", "'=1"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(guardFormula(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+// Names that a spreadsheet would compute, or that carry characters no file should: the CSV
+// shows each as text, and numbers, negative ones included, stay numbers.
+TEST(CsvExport, TextsAreGuardedAndNumbersStayNumbers)
+{
+    std::vector<ArchiveRow> rows = sampleRows(4);
+    rows[0].object = QStringLiteral("=cmd|'/C calc'"); // fifteen characters, what a name holds
+    rows[0].material = QStringLiteral("+7 999");
+    rows[0].cls = QStringLiteral("-B15");
+    rows[1].object = QStringLiteral("@SUM(A1)");
+    rows[1].material = QStringLiteral("\x01=1+1"); // the control goes, then the formula is guarded
+    rows[1].cls = QStringLiteral("a\x02" "b") + QChar(0xFFFF);
+    rows[2].n = -5;
+    rows[2].reliability = -12.5;
+    rows[2].nObject = -3;
+    rows[2].numberImp = -1;
+    rows[3].reliability = -std::numeric_limits<double>::infinity();
+    ArchiveTable t;
+    t.replaceAll(rows);
+    titled(t);
+    t.setTitle(F_Object, QStringLiteral("=Объект"));
+
+    const QList<QStringList> cells = parseCsv(QString::fromUtf8(encodeCsv(t, identity(4))));
+    ASSERT_EQ(cells.size(), 5);
+    EXPECT_EQ(cells[0][F_Object], QStringLiteral("'=Объект"));
+    EXPECT_EQ(cells[1][F_Object], QStringLiteral("'=cmd|'/C calc'"));
+    EXPECT_EQ(cells[1][F_Material], QStringLiteral("'+7 999"));
+    EXPECT_EQ(cells[1][F_Class], QStringLiteral("'-B15"));
+    EXPECT_EQ(cells[2][F_Object], QStringLiteral("'@SUM(A1)"));
+    EXPECT_EQ(cells[2][F_Material], QStringLiteral("'=1+1"));
+    EXPECT_EQ(cells[2][F_Class], QStringLiteral("ab\uFFFD"));
+    for (const int f : {int(F_N), int(F_Reliability), int(F_NumberImp), int(F_N_Object)}) {
+        EXPECT_EQ(cells[3][f], t.displayText(2, f)) << f;
+        EXPECT_FALSE(cells[3][f].startsWith(u'\'')) << f;
+    }
+    EXPECT_TRUE(cells[3][F_N].endsWith(QStringLiteral("5")));
+    // Not a number: a text like any other.
+    EXPECT_EQ(cells[4][F_Reliability], u'\'' + t.displayText(3, F_Reliability));
+    // Nothing else of that row carries an apostrophe.
+    for (int c = 0; c < kVisibleFieldCount; ++c)
+        if (c != F_Reliability)
+            EXPECT_FALSE(cells[4][c].startsWith(u'\'')) << c;
+}
+
+// sheet1.xml and workbook.xml are well-formed XML 1.0 whatever the names and the sheet name
+// carry, and the names keep every character XML allows.
+TEST(XlsxExport, CellsCarryOnlyWhatXmlAllows)
+{
+    std::vector<ArchiveRow> rows = sampleRows(3);
+    rows[0].object = QStringLiteral("a\x01" "b\x0b" "c");
+    rows[0].material = QStringLiteral("x") + QChar(0xFFFE) + QChar(0xFFFF) + u'y';
+    rows[1].object = QStringLiteral("p") + kLoneHigh + u'q';
+    rows[1].material = QStringLiteral("\x02");
+    rows[2].cls = QStringLiteral("=1+1");
+    ArchiveTable t;
+    t.replaceAll(rows);
+    titled(t);
+    t.setTitle(F_Material, QStringLiteral("Мате\x1bриал"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.xlsx"));
+    QString error;
+    ASSERT_TRUE(exportXlsx(path, t, identity(3), QStringLiteral("Архив\x07"), &error)) << error.toStdString();
+
+    for (const char *member : {"xl/worksheets/sheet1.xml", "xl/workbook.xml"}) {
+        const QByteArray xml = unzipped(path, QString::fromLatin1(member));
+        ASSERT_FALSE(xml.isEmpty()) << member;
+        QXmlStreamReader reader(xml);
+        while (!reader.atEnd())
+            reader.readNext();
+        EXPECT_FALSE(reader.hasError()) << member << ": " << reader.errorString().toStdString();
+    }
+    const QString sheet = QString::fromUtf8(unzipped(path, QStringLiteral("xl/worksheets/sheet1.xml")));
+    for (const QString &name : {QStringLiteral(">abc<"), QStringLiteral(">x\uFFFD\uFFFDy<"), QStringLiteral(">p\uFFFDq<"),
+                                QStringLiteral(">Материал<"), QStringLiteral(">=1+1<")})
+        EXPECT_TRUE(sheet.contains(name)) << name.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(unzipped(path, QStringLiteral("xl/workbook.xml"))).contains(QStringLiteral("name=\"Архив1\"")));
 }

@@ -1,6 +1,7 @@
 // The impact chart: reading the impact list, rounding, fitted axes, bar colours and the axis
 // drags, driven by mouse events on the view as the operator would.
 
+#include "archive/ChartScale.h"
 #include "archive/ImpactChart.h"
 #include "archive/ImpactList.h"
 #include "archive/RecordLayout.h"
@@ -8,6 +9,8 @@
 #include <QApplication>
 #include <QBarSeries>
 #include <QChart>
+#include <QElapsedTimer>
+#include <QGraphicsScene>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
@@ -67,6 +70,47 @@ TEST(RoundToStep, ValuesBeyondAnIntegerComeBackUnchanged)
     EXPECT_EQ(RoundToStep(std::numeric_limits<double>::infinity(), 0.1), std::numeric_limits<double>::infinity());
     EXPECT_EQ(RoundToStep(1e30, 0.1), 1e30);
     EXPECT_EQ(RoundToStep(-1e30, 0.1), -1e30);
+}
+
+// The axes' scale apart from the chart: ordinary bars keep their 20 % margins, anything else is
+// brought into a range the chart can draw, and the ticks stay few.
+TEST(ChartScale, FitsOrdinaryBarsAsAlwaysAndAnyOthersDrawably)
+{
+    const struct {
+        QList<double> bars;
+        double min, max;
+    } ordinary[] = {
+        {{30.0, 35.0, 40.0}, 28.0, 42.0},
+        {{35.0}, 34.0, 36.0},
+        {{}, 0.0, 1.0},
+        {{-49.9, -39.9}, -51.9, -37.9},
+        {{1.0, 15.0}, 1.0 - 2.8, 15.0 + 2.8},
+        {{std::nan(""), 30.0, std::numeric_limits<double>::infinity(), 40.0}, 28.0, 42.0},
+    };
+    for (const auto &c : ordinary) {
+        const chartscale::Range r = chartscale::fitted(c.bars);
+        EXPECT_NEAR(r.min, c.min, 1e-9);
+        EXPECT_NEAR(r.max, c.max, 1e-9);
+    }
+    constexpr double kMax = std::numeric_limits<float>::max();
+    const QList<QList<double>> extreme = {{kMax}, {-kMax}, {kMax, -kMax}, {1e16}, {1e16, 1e16 + 2}, {1e9}, {5e-324}};
+    for (const QList<double> &bars : extreme) {
+        const chartscale::Range r = chartscale::fitted(bars);
+        EXPECT_TRUE(chartscale::drawable(r.min, r.max)) << bars.front();
+        for (const double v : bars) {
+            EXPECT_LE(r.min, v);
+            EXPECT_GE(r.max, v);
+        }
+        for (const double room : {0.0, 5.0, 1e6}) {
+            const double step = chartscale::tickStep(r.min, r.max, room, 0.1);
+            EXPECT_LE((r.max - r.min) / step, chartscale::kMostTicks + 1) << bars.front() << " " << room;
+            EXPECT_GT(r.max + step, r.max); // a step the bounds' rounding keeps
+        }
+    }
+    EXPECT_FALSE(chartscale::drawable(1e16, 1e16 + 2));
+    EXPECT_FALSE(chartscale::drawable(0, 2e39));
+    EXPECT_FALSE(chartscale::drawable(1, 1));
+    EXPECT_TRUE(chartscale::drawable(28, 42));
 }
 
 TEST(ReadImpacts, ReadsValueAndMarkAtTheirOffsets)
@@ -358,4 +402,124 @@ TEST_F(ChartTest, AZoomRectangleZoomsAndARightClickRefits)
     press(plot.center(), Qt::RightButton);
     release(plot.center(), Qt::RightButton);
     expectBounds(fitted);
+}
+
+// Any float a record or a file can carry: the chart fits and draws it in bounded time, with a
+// bounded number of ticks, and its axes stay in a range it can draw.
+TEST_F(ChartTest, AnyFloatIsDrawnInBoundedTimeAndSpace)
+{
+    constexpr float kMax = std::numeric_limits<float>::max();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kDenormal = std::numeric_limits<float>::denorm_min();
+    const QList<QList<float>> cases = {
+        {1e5f},
+        {1e9f},
+        {-1e9f},
+        {1e16f},
+        {kMax},
+        {-kMax},
+        {kMax, -kMax},
+        {kInf},
+        {-kInf},
+        {kNaN},
+        {kDenormal, -kDenormal, std::numeric_limits<float>::min()},
+        {-50.0f, -0.04f},
+        {30.0f, 1e9f, 35.0f},
+        {30.0f, kMax, 35.0f, kNaN, -kInf},
+        {1e16f, std::nextafter(1e16f, kMax)},
+        {3e38f, std::nextafter(3e38f, kMax), 3e38f},
+        {1e5f, 1e9f, 1e16f, 1e20f, 1e30f, 3.4e38f, -1e5f, -1e9f, -1e16f, -1e20f, -1e30f, -3.4e38f, 0.0f, kDenormal, kNaN},
+    };
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype mostItems = 0;
+    for (const QList<float> &values : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<float>(values.begin(), values.end())));
+        QElapsedTimer one;
+        one.start();
+        chart.showRow(makeList(values), static_cast<int>(values.size()));
+        settle();
+        const QImage image = chart.grab().toImage(); // lays out and paints the axes and the bars
+        EXPECT_FALSE(image.isNull());
+        ASSERT_EQ(chart.barCount(), values.size());
+
+        for (const double bound : {chart.leftMin(), chart.leftMax(), chart.bottomMin(), chart.bottomMax()}) {
+            EXPECT_TRUE(std::isfinite(bound));
+            EXPECT_LE(std::fabs(bound), 1e39);
+        }
+        EXPECT_LT(chart.leftMin(), chart.leftMax());
+        // Every bar that has a height lies inside the fitted left axis.
+        for (int i = 0; i < chart.barCount(); ++i) {
+            const double v = chart.barValue(i);
+            if (std::isfinite(v)) {
+                EXPECT_LE(chart.leftMin(), v) << i;
+                EXPECT_GE(chart.leftMax(), v) << i;
+            }
+        }
+        mostItems = std::max(mostItems, chart.scene()->items().size());
+        // A generous bound: a hang or a tick per tenth of 1e5 would take far longer.
+        EXPECT_LT(one.elapsed(), 10000);
+    }
+    // The ticks are bounded, so the scene holds a few hundred items whatever the values.
+    EXPECT_LT(mostItems, 600);
+    EXPECT_LT(clock.elapsed(), 60000);
+}
+
+// Zooming, undoing the zoom and dragging the bounds far out on rows of extreme values, then an
+// ordinary row: nothing hangs, the axes stay drawable, and the ordinary row fits as always.
+TEST_F(ChartTest, ZoomAndDragsOverExtremeValuesStayDrawable)
+{
+    constexpr float kMax = std::numeric_limits<float>::max();
+    QElapsedTimer clock;
+    clock.start();
+    for (const QList<float> &values : QList<QList<float>>{{kMax, -kMax}, {1e9f, 30.0f}, {1e16f}}) {
+        chart.showRow(makeList(values), static_cast<int>(values.size()));
+        settle();
+        const QRectF plot = chart.plotRect();
+        // Zoom into ever smaller rectangles: each one a tenth of the plot, ten times over.
+        for (int i = 0; i < 10; ++i) {
+            const QRectF p = chart.plotRect();
+            const QPointF a = p.center() - QPointF(p.width() * 0.1, p.height() * 0.1);
+            const QPointF b = p.center() + QPointF(p.width() * 0.1, p.height() * 0.1);
+            press(a);
+            move((a + b) / 2);
+            move(b);
+            release(b);
+            chart.grab();
+            EXPECT_LT(chart.leftMin(), chart.leftMax());
+            EXPECT_LT(chart.bottomMin(), chart.bottomMax());
+        }
+        press(plot.center(), Qt::RightButton);
+        release(plot.center(), Qt::RightButton);
+        chart.grab();
+
+        // The top of the left axis dragged far upward, step after step, then the bottom one down.
+        const double h = chart.chart()->size().height();
+        const double w = chart.chart()->size().width();
+        QPointF at = leftZoneAt(chart.leftMax() - (chart.leftMax() - chart.leftMin()) * 0.1);
+        press(at);
+        for (int i = 0; i < 200; ++i) {
+            at += QPointF(0, h);
+            move(at);
+        }
+        release(at);
+        chart.grab();
+        QPointF below(plot.left() + plot.width() * 0.25, plot.bottom() + 8);
+        press(below);
+        for (int i = 0; i < 200; ++i) {
+            below += QPointF(w, 0);
+            move(below);
+        }
+        release(below);
+        chart.grab();
+        for (const double bound : {chart.leftMin(), chart.leftMax(), chart.bottomMin(), chart.bottomMax()}) {
+            EXPECT_TRUE(std::isfinite(bound));
+            EXPECT_LE(std::fabs(bound), 1e39);
+        }
+        EXPECT_LT(chart.scene()->items().size(), 600);
+    }
+    chart.showRow(makeList({30.0f, 35.0f, 40.0f}), 3);
+    expectBounds({28.0, 42.0, 0.6, 3.4});
+    EXPECT_LT(clock.elapsed(), 60000);
 }

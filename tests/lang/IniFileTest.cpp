@@ -106,6 +106,19 @@ TEST(IniFileRead, ValueCutAt2047Characters)
     EXPECT_EQ(ini.readString("S", "quoted", {}), exact);
 }
 
+TEST(IniFileRead, TheCutKeepsWholeCharacters)
+{
+    ProgramDir dir;
+    // The 2047th unit is the first half of a pair: the value ends before the pair.
+    const QString head = repeated(u'я', IniFile::kMaxValueLength - 1);
+    dir.write("t.ini", ("[S]\nsplit=" + head + QStringLiteral("😀tail") + "\nfits=" + head.left(head.size() - 1) +
+                        QStringLiteral("😀tail") + "\n")
+                           .toUtf8());
+    const IniFile ini(dir.file("t.ini"));
+    EXPECT_EQ(ini.readString("S", "split", {}), head);
+    EXPECT_EQ(ini.readString("S", "fits", {}), head.left(head.size() - 1) + QStringLiteral("😀"));
+}
+
 TEST(IniFileRead, KeysOfASection)
 {
     ProgramDir dir;
