@@ -146,8 +146,10 @@ int main(int argc, char **argv)
             status = c.run(ctx, args);
         } catch (const std::bad_alloc &) {
             // A file or a table larger than this computer's memory: said, never an abort.
+            // Written with the C library: a stream of Qt's would allocate to format the message.
             out().flush();
-            err() << "skeram-cli: " << name << ": not enough memory; nothing was written\n";
+            err().flush();
+            std::fprintf(stderr, "skeram-cli: %s: not enough memory; nothing was written\n", c.name);
             return FileError;
         }
         // A protocol log that could not take every line is a file error of its own.

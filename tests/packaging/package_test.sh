@@ -70,11 +70,8 @@ if [ "$hardened" = ON ]; then
   ! grep -E ': hardening-' "$work/lintian.log" || fail "lintian finds a program not hardened"
   command -v hardening-check >/dev/null || fail "hardening-check is not installed (scripts/setup.sh installs devscripts)"
   # Control flow integrity (Intel CET) cannot be had on Debian 12: see cmake/Hardening.cmake.
-  # skeram-cli calls no libc function whose buffer the compiler can size (only memcpy, memmove
-  # and memset on sizes known at run time), so hardening-check finds no fortified call in it;
-  # lintian, which leaves those three out, found none unprotected above.
-  { hardening-check --nocfprotection "$root/usr/bin/skeram" "$root/usr/lib/skeram/libskeram-usb-sim.so" &&
-    hardening-check --nocfprotection --nofortify "$root/usr/bin/skeram-cli"; } >"$work/hardening.log" 2>&1 ||
+  hardening-check --nocfprotection "$root/usr/bin/skeram" "$root/usr/bin/skeram-cli" \
+    "$root/usr/lib/skeram/libskeram-usb-sim.so" >"$work/hardening.log" 2>&1 ||
     { cat "$work/hardening.log"; fail "hardening-check"; }
 fi
 desktop-file-validate "$share/applications/com.example.Skeram.desktop"
