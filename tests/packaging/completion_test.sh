@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The bash completion of skeram-cli, sourced on its own as bash-completion would load it: what
 # it offers for a table of command lines typed so far, in a folder of known files.
-# Usage: completion_test.sh COMPLETION_FILE
+# Usage: completion_test.sh COMPLETION_FILE [SKERAM_CLI]
+# With the program, the commands offered must be the commands its --help lists.
 set -uo pipefail
 completion=$(realpath "$1")
+cli=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -30,7 +32,7 @@ check() {
   fi
 }
 
-check 'skeram-cli ' 'clock|convert|doctor|download|export|materials|objects|report|screenshot|show'
+check 'skeram-cli ' 'clock|convert|doctor|download|export|materials|objects|report|screenshot|show|stats'
 check 'skeram-cli d' 'doctor|download'
 check 'skeram-cli --' '--help|--lang|--unit|--usb-library|--usb-log|--version'
 check 'skeram-cli --unit ' 'kgf|mpa'
@@ -40,7 +42,11 @@ check 'skeram-cli --usb-library li' 'libusb-0.1.so.4'
 # Archives to read: *.skr in either case, and folders.
 check 'skeram-cli show ' 'B.SKR|a.skr|old site|site|with blank.skr'
 check 'skeram-cli show site/' 'site/c.skr'
-check 'skeram-cli show a.skr ' '--json'
+check 'skeram-cli show a.skr ' '--csv|--json'
+check 'skeram-cli stats ' 'B.SKR|a.skr|old site|site|with blank.skr'
+check 'skeram-cli stats a.skr -' '--by-object|--json|--unit'
+check 'skeram-cli stats a.skr --unit ' 'kgf|mpa'
+check 'skeram-cli report a.skr r.pdf -' '--force'
 check 'skeram-cli --unit mpa export a.skr ' 'old site|old.xlsx|site'
 # A file to make: the name so far with each suffix the command writes.
 check 'skeram-cli export a.skr out' 'out.csv|out.xls|out.xlsx'
@@ -61,6 +67,12 @@ check 'skeram-cli materials write ' 'names.json|old site|site'
 check 'skeram-cli materials write --wait 5 ' 'names.json|old site|site'
 check 'skeram-cli clock ' '--wait'
 check 'skeram-cli doctor ' ''
+
+if [[ -n $cli ]]; then
+  listed=$(QT_QPA_PLATFORM=offscreen "$cli" --help 2>&1 | sed -nE 's/^  skeram-cli ([a-z]+).*/\1/p' | LC_ALL=C sort -u | paste -sd'|')
+  [[ -n $listed ]] || { echo "FAIL: $cli --help lists no command" >&2; failures=$((failures + 1)); }
+  check 'skeram-cli ' "$listed"
+fi
 
 if ((failures)); then
   echo "completion test: $failures failed" >&2
