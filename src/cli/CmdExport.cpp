@@ -47,6 +47,9 @@ int exportArchive(Context &ctx, const QStringList &args)
 
 } // namespace
 
-SKERAM_CLI_COMMAND("export", "export ARCHIVE.skr OUT.xlsx|OUT.xls|OUT.csv", exportArchive);
+SKERAM_CLI_COMMAND("export", "export ARCHIVE.skr OUT.xlsx|OUT.xls|OUT.csv",
+    "Exports an archive to a spreadsheet; the suffix of OUT names its kind. An .xls file is\n"
+    "converted by LibreOffice run without a window.",
+    exportArchive);
 
 } // namespace skeram::cli

@@ -29,6 +29,8 @@ int report(Context &ctx, const QStringList &args)
 
 } // namespace
 
-SKERAM_CLI_COMMAND("report", "report ARCHIVE.skr OUT.pdf", report);
+SKERAM_CLI_COMMAND("report", "report ARCHIVE.skr OUT.pdf",
+    "Writes the printed report of an archive as a PDF file; needs no display.",
+    report);
 
 } // namespace skeram::cli

@@ -86,6 +86,9 @@ int show(Context &ctx, const QStringList &args)
 
 } // namespace
 
-SKERAM_CLI_COMMAND("show", "show ARCHIVE.skr [--json]", show);
+SKERAM_CLI_COMMAND("show", "show ARCHIVE.skr [--json]",
+    "Prints the rows of an archive, tab-separated, or as a JSON array with --json; strengths in the\n"
+    "unit of --unit.",
+    show);
 
 } // namespace skeram::cli

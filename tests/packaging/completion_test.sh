@@ -30,7 +30,7 @@ check() {
   fi
 }
 
-check 'skeram-cli ' 'clock|convert|doctor|download|export|materials|objects|report|screenshot|show'
+check 'skeram-cli ' 'clock|convert|doctor|download|export|help|materials|objects|report|screenshot|show'
 check 'skeram-cli d' 'doctor|download'
 check 'skeram-cli --' '--help|--lang|--unit|--usb-library|--usb-log|--version'
 check 'skeram-cli --unit ' 'kgf|mpa'
@@ -61,6 +61,8 @@ check 'skeram-cli materials write ' 'names.json|old site|site'
 check 'skeram-cli materials write --wait 5 ' 'names.json|old site|site'
 check 'skeram-cli clock ' '--wait'
 check 'skeram-cli doctor ' ''
+check 'skeram-cli help s' 'screenshot|show'
+check 'skeram-cli help show ' ''
 
 if ((failures)); then
   echo "completion test: $failures failed" >&2
