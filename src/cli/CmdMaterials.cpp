@@ -75,7 +75,7 @@ int readCommand(Context &ctx, const QStringList &given, const InstrumentOptions 
             const Material &m = list[static_cast<size_t>(i)];
             out() << (i + 1) << '\t' << m.name;
             for (double v : m.a)
-                out() << '\t' << formatCoefficient(v);
+                out() << '\t' << formatCoefficient(v, NumberSymbols{}); // the C form, for scripts
             out() << '\n';
         }
     }
@@ -88,7 +88,7 @@ std::optional<double> coefficientOf(const QJsonValue &v)
     if (v.isDouble())
         return v.toDouble();
     if (v.isString())
-        return parseCoefficient(v.toString());
+        return parseCoefficient(v.toString(), NumberSymbols{});
     return std::nullopt;
 }
 
