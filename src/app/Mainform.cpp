@@ -20,6 +20,7 @@
 #include "lang/Paths.h"
 #include "lang/TextHolders.h"
 #include "screen/Screenshot.h"
+#include "ui/Dialogs.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -399,10 +400,18 @@ void TForm1::TrayIconClick()
 
 void TForm1::InformationExecute()
 {
-    // The help file beside the program, never one in whatever folder the program was started from.
+    // The help file beside the program (never one in whatever folder the program was started
+    // from), else the user manual in the interface language; F1 never ends in silence.
     const QString help = paths::helpFile();
-    if (QFileInfo::exists(help))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+    const QString manual = paths::manualFile(options.LangId());
+    const QString page = QFileInfo::exists(help) ? help : QFileInfo::exists(manual) ? manual : QString();
+    if (page.isEmpty()) {
+        ui::message(this, Mes().NoHelp + u'\n' + QDir::toNativeSeparators(help) + u'\n' + QDir::toNativeSeparators(manual),
+                    Mes().Warning, ui::Icon::Information);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+        ui::message(this, Mes().HelpNotOpened + u'\n' + QDir::toNativeSeparators(page), Mes().Warning, ui::Icon::Information);
 }
 
 void TForm1::AboutExecute()

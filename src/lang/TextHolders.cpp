@@ -39,7 +39,7 @@ QString &item(typename MemberOf<decltype(M)>::Class &h)
     return (h.*M)[I];
 }
 
-// ---- "MainForm": 54 keys in reading order -------------------------------------------------
+// ---- "MainForm": 56 keys in reading order -------------------------------------------------
 
 using MF = MainFormTexts;
 constexpr const char *kMainFormSection = "MainForm";
@@ -99,8 +99,12 @@ constexpr Text<MF> kMainForm[] = {
     {"AllocError", "Ошибка выделения памяти", field<&MF::AllocError>},
     {"PageOf_0", "Страница ", item<&MF::PageOf, 0>},
     {"PageOf_1", "из ", item<&MF::PageOf, 1>},
+    {"NoHelp", "Справка не найдена. Программа искала файл справки и руководство пользователя здесь:",
+     field<&MF::NoHelp>},
+    {"HelpNotOpened", "Не удалось открыть справку. Откройте этот файл в браузере или другой программе просмотра:",
+     field<&MF::HelpNotOpened>},
 };
-static_assert(std::size(kMainForm) == 54);
+static_assert(std::size(kMainForm) == 56);
 
 // ---- "LibUSB": 31 keys in slot order ------------------------------------------------------
 
@@ -332,6 +336,8 @@ void fillMes(const MainFormTexts &t, TMes &mes)
     mes.AllocError = t.AllocError;
     mes.PageOf = t.PageOf;
     mes.TimeIsSuccessful = t.TimeIsSuccessful;
+    mes.NoHelp = t.NoHelp;
+    mes.HelpNotOpened = t.HelpNotOpened;
 }
 
 namespace {

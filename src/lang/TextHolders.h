@@ -21,6 +21,9 @@ struct MainFormTexts {
     std::array<QString, 2> DimensionName; // "Dimension_0", "Dimension_1"
     QString AllocError;
     std::array<QString, 2> PageOf;    // "PageOf_0", "PageOf_1"
+    // Keys of the program's own, after those it has always read: Help → Information when no
+    // help file or manual opens.
+    QString NoHelp, HelpNotOpened;
 
     bool operator==(const MainFormTexts &) const = default;
 };
@@ -34,6 +37,7 @@ struct TMes {
     QString AllocError;
     std::array<QString, 2> PageOf;
     QString TimeIsSuccessful;
+    QString NoHelp, HelpNotOpened;
 
     bool operator==(const TMes &) const = default;
 };
