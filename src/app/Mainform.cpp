@@ -1,5 +1,7 @@
 #include "app/Mainform.h"
 
+#include "app/ActionIcons.h"
+
 #include "about/About.h"
 #include "about/Maker.h"
 #include "archive/ArchiveFile.h"
@@ -46,15 +48,6 @@ namespace skeram {
 
 namespace {
 
-// A picture from the desktop's icon theme, or Qt's own where the theme has none.
-QIcon actionIcon(const QStringList &themeNames, QStyle::StandardPixmap fallback)
-{
-    for (const QString &name : themeNames)
-        if (QIcon::hasThemeIcon(name))
-            return QIcon::fromTheme(name);
-    return QApplication::style()->standardIcon(fallback);
-}
-
 QAction *makeAction(QObject *parent, const char *name)
 {
     auto *a = new QAction(parent);
@@ -68,7 +61,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Form1"));
     initIconResources();
-    setWindowIcon(QIcon(QStringLiteral(":/icons/skeram.svg")));
+    setWindowIcon(ownIcon("skeram"));
     QFont f = font();
     f.setFamily(QStringLiteral("Tahoma"));
     setFont(f);
@@ -119,53 +112,54 @@ TForm1::~TForm1() = default;
 void TForm1::createActions()
 {
     DownloadArchive = makeAction(this, "DownloadArchive");
-    // The instrument's own operations carry the program's own pictures.
-    DownloadArchive->setIcon(QIcon(QStringLiteral(":/icons/download.svg")));
+    // The instrument's own operations carry the program's own pictures (ActionIcons.h).
+    DownloadArchive->setIcon(ownIcon("download"));
     connect(DownloadArchive, &QAction::triggered, this, &TForm1::ReadFromDeviceExecute);
     Objects = makeAction(this, "Objects");
-    Objects->setIcon(QIcon(QStringLiteral(":/icons/objects.svg")));
+    Objects->setIcon(ownIcon("objects"));
     connect(Objects, &QAction::triggered, this, &TForm1::ObjectsExecute);
     Materials = makeAction(this, "Materials");
-    Materials->setIcon(QIcon(QStringLiteral(":/icons/materials.svg")));
+    Materials->setIcon(ownIcon("materials"));
     connect(Materials, &QAction::triggered, this, &TForm1::MaterialsExecute);
     Screenshot = makeAction(this, "Screenshot");
-    Screenshot->setIcon(QIcon(QStringLiteral(":/icons/screenshot.svg")));
+    Screenshot->setIcon(ownIcon("screenshot"));
     connect(Screenshot, &QAction::triggered, this, &TForm1::ScreenshotExecute);
     TimeSynch = makeAction(this, "TimeSynch");
-    TimeSynch->setIcon(QIcon(QStringLiteral(":/icons/timesynch.svg")));
+    TimeSynch->setIcon(ownIcon("timesynch"));
     connect(TimeSynch, &QAction::triggered, this, &TForm1::TimeSynchExecute);
 
     New = makeAction(this, "New");
-    New->setIcon(actionIcon({QStringLiteral("document-new")}, QStyle::SP_FileIcon));
+    New->setIcon(themeOrOwnIcon("document-new", "new"));
     New->setShortcut(QKeySequence::New);
     connect(New, &QAction::triggered, this, &TForm1::NewExecute);
     Open = makeAction(this, "Open");
-    Open->setIcon(actionIcon({QStringLiteral("document-open")}, QStyle::SP_DialogOpenButton));
+    Open->setIcon(themeOrOwnIcon("document-open", "open"));
     Open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(Open, &QAction::triggered, this, &TForm1::OpenExecute);
     Save = makeAction(this, "Save");
-    Save->setIcon(actionIcon({QStringLiteral("document-save")}, QStyle::SP_DialogSaveButton));
+    Save->setIcon(themeOrOwnIcon("document-save", "save"));
     Save->setShortcut(QKeySequence::Save);
     connect(Save, &QAction::triggered, this, &TForm1::SaveExecute);
     SaveAs = makeAction(this, "SaveAs");
-    SaveAs->setIcon(actionIcon({QStringLiteral("document-save-as")}, QStyle::SP_DialogSaveButton));
+    SaveAs->setIcon(themeOrOwnIcon("document-save-as", "saveas"));
     connect(SaveAs, &QAction::triggered, this, &TForm1::SaveAsExecute);
     RecoveredArchives = makeAction(this, "RecoveredArchives");
     connect(RecoveredArchives, &QAction::triggered, this, &TForm1::RecoveredArchivesExecute);
     ExportToExel = makeAction(this, "ExportToExel");
-    ExportToExel->setIcon(actionIcon({QStringLiteral("x-office-spreadsheet")}, QStyle::SP_FileDialogContentsView));
+    // Export and Print always carry their own pictures: a theme's may show neither a table nor a printer.
+    ExportToExel->setIcon(ownIcon("export"));
     connect(ExportToExel, &QAction::triggered, this, &TForm1::ExportToExelExecute);
     Print = makeAction(this, "Print");
-    Print->setIcon(actionIcon({QStringLiteral("document-print")}, QStyle::SP_FileDialogInfoView));
+    Print->setIcon(ownIcon("print"));
     Print->setShortcut(QKeySequence::Print);
     connect(Print, &QAction::triggered, this, &TForm1::PrintExecute);
     Exit = makeAction(this, "Exit");
-    Exit->setIcon(actionIcon({QStringLiteral("application-exit")}, QStyle::SP_DialogCloseButton));
+    Exit->setIcon(themeOrOwnIcon("application-exit", "exit"));
     Exit->setMenuRole(QAction::QuitRole);
     connect(Exit, &QAction::triggered, this, &QWidget::close);
 
     Language = makeAction(this, "Language");
-    Language->setIcon(actionIcon({QStringLiteral("preferences-desktop-locale")}, QStyle::SP_FileDialogListView));
+    Language->setIcon(themeOrOwnIcon("preferences-desktop-locale", "language"));
     Russian = makeAction(this, "Russian");
     Russian->setCheckable(true);
     connect(Russian, &QAction::triggered, this, &TForm1::RussianExecute);
@@ -179,7 +173,7 @@ void TForm1::createActions()
     MinimizeToTray->setCheckable(true);
     connect(MinimizeToTray, &QAction::triggered, this, &TForm1::MinimizeToTreyExecute);
     Skin = makeAction(this, "Skin");
-    Skin->setIcon(actionIcon({QStringLiteral("preferences-desktop-theme")}, QStyle::SP_DesktopIcon));
+    Skin->setIcon(themeOrOwnIcon("preferences-desktop-theme", "skin"));
     Dimension = makeAction(this, "Dimension");
     MPa = makeAction(this, "MPa");
     MPa->setCheckable(true);
@@ -192,14 +186,14 @@ void TForm1::createActions()
     unitGroup->addAction(kgs_cm2);
 
     Information = makeAction(this, "Information");
-    Information->setIcon(actionIcon({QStringLiteral("help-contents")}, QStyle::SP_DialogHelpButton));
+    Information->setIcon(themeOrOwnIcon("help-contents", "help"));
     Information->setShortcut(QKeySequence(Qt::Key_F1));
     connect(Information, &QAction::triggered, this, &TForm1::InformationExecute);
     WWW = makeAction(this, "WWW");
-    WWW->setIcon(actionIcon({QStringLiteral("internet-web-browser")}, QStyle::SP_DriveNetIcon));
+    WWW->setIcon(themeOrOwnIcon("internet-web-browser", "www"));
     connect(WWW, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(QString::fromUtf8(maker::kWebAddress))); });
     About = makeAction(this, "About");
-    About->setIcon(actionIcon({QStringLiteral("help-about")}, QStyle::SP_MessageBoxInformation));
+    About->setIcon(themeOrOwnIcon("help-about", "about"));
     About->setMenuRole(QAction::AboutRole);
     connect(About, &QAction::triggered, this, &TForm1::AboutExecute);
 
@@ -415,10 +409,18 @@ void TForm1::TrayIconClick()
 
 void TForm1::InformationExecute()
 {
-    // The help file beside the program, never one in whatever folder the program was started from.
+    // The help file beside the program (never one in whatever folder the program was started
+    // from), else the user manual in the interface language; F1 never ends in silence.
     const QString help = paths::helpFile();
-    if (QFileInfo::exists(help))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+    const QString manual = paths::manualFile(options.LangId());
+    const QString page = QFileInfo::exists(help) ? help : QFileInfo::exists(manual) ? manual : QString();
+    if (page.isEmpty()) {
+        ui::message(this, Mes().NoHelp + u'\n' + QDir::toNativeSeparators(help) + u'\n' + QDir::toNativeSeparators(manual),
+                    Mes().Warning, ui::Icon::Information);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+        ui::message(this, Mes().HelpNotOpened + u'\n' + QDir::toNativeSeparators(page), Mes().Warning, ui::Icon::Information);
 }
 
 void TForm1::AboutExecute()

@@ -1,6 +1,8 @@
 // The spreadsheet export and the printed report of the main window.
 #include "app/Mainform.h"
 
+#include "app/ActionIcons.h"
+
 #include "archive/ArchiveProxy.h"
 #include "archive/ArchiveTable.h"
 #include "archive/Report.h"
@@ -132,8 +134,7 @@ void TForm1::PrintExecute()
     });
 
     // PDF beside print: the same report on the page set up in the preview.
-    const QIcon pdfIcon = QIcon::hasThemeIcon(QStringLiteral("application-pdf")) ? QIcon::fromTheme(QStringLiteral("application-pdf"))
-                                                                                  : style()->standardIcon(QStyle::SP_DialogSaveButton);
+    const QIcon pdfIcon = themeOrOwnIcon("application-pdf", "pdf");
     auto *pdf = new QAction(pdfIcon, exportPdfText(options.LangId()), &preview);
     pdf->setObjectName(QStringLiteral("ExportPdf"));
     connect(pdf, &QAction::triggered, &preview, [&] {

@@ -1,6 +1,7 @@
 // Start-up: the application object, the six windows in their order, an archive named on the
 // command line, then the message loop until the main window closes.
 #include "app/Mainform.h"
+#include "app/StartOptions.h"
 
 #include "BuildInfo.h"
 #include "archive/ArchiveTable.h"
@@ -53,33 +54,45 @@ int reportStart(TForm1 &form, const QStringList &archive)
 
 int main(int argc, char **argv)
 {
+    // The options are read from argv before the application object reaches the window system,
+    // so that --help, --version and a wrong option are answered without a display.
+    QStringList raw;
+    for (int i = 1; i < argc; ++i)
+        raw << QString::fromLocal8Bit(argv[i]);
+    const StartOptions first = parseStartOptions(raw);
+    switch (first.action) {
+    case StartOptions::Action::Help:
+        std::fputs(qPrintable(usageText()), stdout);
+        return 0;
+    case StartOptions::Action::Version:
+        std::printf("skeram %s\n", build::kProductVersion);
+        return 0;
+    case StartOptions::Action::Refuse:
+        std::fprintf(stderr, "skeram: %s\n%s", qPrintable(first.error), qPrintable(usageText()));
+        return 2;
+    case StartOptions::Action::Run: break;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("skeram"));
     QApplication::setApplicationVersion(QString::fromLatin1(build::kProductVersion));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
 
-    // Program options come first; everything else names the archive to open.
-    QStringList args = QApplication::arguments().mid(1);
-    QStringList archive;
-    bool checkStart = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (a == QLatin1String("--simulate")) {
-            // The built-in instrument simulator instead of the real libusb.
-            TLibUSB::setLibraryOverride(paths::simulatorLibrary());
-        } else if (a == QLatin1String("--usb-library") && i + 1 < args.size()) {
-            TLibUSB::setLibraryOverride(args[++i]);
-        } else if (a == QLatin1String("--usb-log") && i + 1 < args.size()) {
-            QString why;
-            if (!protocollog::setFile(args[++i], &why))
-                std::fprintf(stderr, "skeram: cannot write the protocol log %s: %s\n", qPrintable(args[i]), qPrintable(why));
-        } else if (a == QLatin1String("--check-start")) {
-            checkStart = true;
-            ui::installScript({}); // boxes are answered and reported, never shown
-        } else {
-            archive << a;
-        }
+    // Read again as the application reports them (on Windows in full Unicode, not the ANSI argv).
+    const StartOptions options = parseStartOptions(QApplication::arguments().mid(1));
+    if (options.simulate) // the built-in instrument simulator instead of the real libusb
+        TLibUSB::setLibraryOverride(paths::simulatorLibrary());
+    if (!options.usbLibrary.isEmpty())
+        TLibUSB::setLibraryOverride(options.usbLibrary);
+    if (!options.usbLog.isEmpty()) {
+        QString why;
+        if (!protocollog::setFile(options.usbLog, &why))
+            std::fprintf(stderr, "skeram: cannot write the protocol log %s: %s\n", qPrintable(options.usbLog), qPrintable(why));
     }
+    if (options.checkStart)
+        ui::installScript({}); // boxes are answered and reported, never shown
+    const QStringList &archive = options.archive;
+    const bool checkStart = options.checkStart;
 
     try {
         TForm1 form;

@@ -24,6 +24,11 @@ void ArchiveProxy::setSearchText(const QString &text)
 
 bool ArchiveProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
+    const bool leftLast = table_->sortsLast(left.row(), left.column());
+    if (leftLast != table_->sortsLast(right.row(), left.column())) {
+        // Below the others either way; a descending sort asks lessThan(right, left).
+        return sortOrder() == Qt::AscendingOrder ? !leftLast : leftLast;
+    }
     const int c = table_->compare(left.row(), right.row(), left.column());
     return c != 0 ? c < 0 : left.row() < right.row();
 }
@@ -48,6 +53,9 @@ std::vector<int> ArchiveProxy::orderedRows(bool onlyShown) const
     if (column >= 0) {
         const bool desc = sortOrder() == Qt::DescendingOrder;
         std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+            const bool aLast = table_->sortsLast(a, column);
+            if (aLast != table_->sortsLast(b, column))
+                return !aLast;
             const int c = table_->compare(a, b, column);
             return desc ? c > 0 : c < 0;
         });

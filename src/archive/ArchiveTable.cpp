@@ -2,7 +2,9 @@
 
 #include "archive/DisplayFormat.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace skeram {
 
@@ -209,6 +211,33 @@ int textCompare(const QString &a, const QString &b)
     return c != 0 ? c : a.compare(b);
 }
 
+// The strength of a class text: "B 27.5" gives 27.5. The program writes a Latin "B", a blank and
+// the number; a Cyrillic "В", no blank or a decimal comma, as a hand-edited file may hold, are
+// read too. NaN for every other text ("???", empty).
+double classStrength(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.size() < 2 || (t[0] != u'B' && t[0] != QChar(0x0412)))
+        return std::numeric_limits<double>::quiet_NaN();
+    QString number = t.mid(1).trimmed();
+    number.replace(u',', u'.');
+    bool ok = false;
+    const double v = number.toDouble(&ok);
+    // toDouble also takes "nan", "inf" and exponents; a class is a plain positive number.
+    const bool plain = std::all_of(number.cbegin(), number.cend(), [](QChar c) { return c.isDigit() || c == u'.'; });
+    return ok && plain && v >= 0 ? v : std::numeric_limits<double>::quiet_NaN();
+}
+
+int classCompare(const QString &a, const QString &b)
+{
+    const double x = classStrength(a), y = classStrength(b);
+    const bool xc = !std::isnan(x), yc = !std::isnan(y);
+    if (xc != yc)
+        return xc ? -1 : 1;
+    const int c = xc ? (x < y ? -1 : (y < x ? 1 : 0)) : 0;
+    return c != 0 ? c : textCompare(a, b);
+}
+
 int cmpDouble(double a, double b)
 {
     // A value that is not a number sorts before every number, and equal to another one.
@@ -227,7 +256,7 @@ int ArchiveTable::compare(int a, int b, int field) const
     case F_N: return cmp(x.n, y.n);
     case F_DateTime: return cmp(x.dateTime.toMSecsSinceEpoch(), y.dateTime.toMSecsSinceEpoch());
     case F_Reliability: return cmpDouble(x.reliability, y.reliability);
-    case F_Class: return textCompare(x.cls, y.cls);
+    case F_Class: return classCompare(x.cls, y.cls);
     case F_NumberImp: return cmp(x.numberImp, y.numberImp);
     case F_Object: return textCompare(x.object, y.object);
     case F_N_Object: return cmp(x.nObject, y.nObject);
@@ -236,6 +265,11 @@ int ArchiveTable::compare(int a, int b, int field) const
     case F_MPa: return cmpDouble(x.mpa, y.mpa);
     default: return 0;
     }
+}
+
+bool ArchiveTable::sortsLast(int row, int field) const
+{
+    return field == F_Class && std::isnan(classStrength(rows_[static_cast<size_t>(row)].cls));
 }
 
 const QString &ArchiveTable::searchText(int r) const

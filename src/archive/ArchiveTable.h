@@ -103,8 +103,12 @@ public:
     // The field's value for sorting and for writers: int, QDateTime, double, QString, QByteArray.
     QVariant value(int row, int field) const;
     // Compares two rows by one field the way a title click sorts: numbers as numbers,
-    // dates as dates, texts as texts. Negative, 0 or positive.
+    // dates as dates, texts as texts, strength classes by their strength ("B 5" < "B 45"), and
+    // texts that are no class ("???", empty) after every class. Negative, 0 or positive.
     int compare(int rowA, int rowB, int field) const;
+    // True for a cell that stays below the others whichever way the column is sorted: a class
+    // text that is no class.
+    bool sortsLast(int row, int field) const;
     // Lower-case text of the visible fields of a row, for the search panel.
     const QString &searchText(int row) const;
 

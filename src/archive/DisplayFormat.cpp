@@ -1,5 +1,7 @@
 #include "archive/DisplayFormat.h"
 
+#include "lang/NumberSymbols.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,8 +44,9 @@ const DisplayFormat &DisplayFormat::system()
 DisplayFormat::DisplayFormat(const QLocale &locale) : locale_(locale)
 {
     locale_.setNumberOptions(QLocale::OmitGroupSeparator);
-    decimal_ = locale_.decimalPoint().isEmpty() ? u'.' : locale_.decimalPoint().front();
-    minus_ = locale_.negativeSign().isEmpty() ? u'-' : locale_.negativeSign().front();
+    const NumberSymbols symbols = NumberSymbols::of(locale_);
+    decimal_ = symbols.decimal;
+    minus_ = symbols.minus;
     pattern_ = locale_.dateFormat(QLocale::ShortFormat) + u' ' + withoutZone(locale_.timeFormat(QLocale::LongFormat));
     for (int m = 1; m <= 12; ++m) {
         // Inside a date the genitive forms are right ("7 марта"), as QLocale itself formats them.

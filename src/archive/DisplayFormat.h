@@ -1,7 +1,8 @@
 #pragma once
 // Texts of the archive's values in the system's formats: date and time as the short date
 // followed by the long time (seconds shown, no zone), numbers in the general format (35.0 shows
-// as 35) with the system's decimal separator and no group separator. The common patterns are
+// as 35) with the system's decimal separator and minus sign and no group separator (the rule of
+// NumberSymbols, which the materials editor follows too). The common patterns are
 // formatted by hand: the grid, the search panel, the export and the report format every cell.
 
 #include <QDateTime>

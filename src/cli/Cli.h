@@ -38,6 +38,7 @@ using CommandFn = int (*)(Context &, const QStringList &args);
 struct Command {
     const char *name;
     const char *usage; // one line per form, after "skeram-cli [options] "
+    const char *about; // what it does, for "skeram-cli help NAME" and "NAME --help"
     CommandFn run;
 };
 
@@ -48,7 +49,7 @@ struct Registrar {
 
 #define SKERAM_CLI_CONCAT2(a, b) a##b
 #define SKERAM_CLI_CONCAT(a, b) SKERAM_CLI_CONCAT2(a, b)
-#define SKERAM_CLI_COMMAND(name, usage, fn) \
-    static const ::skeram::cli::Registrar SKERAM_CLI_CONCAT(registrar_, __LINE__){::skeram::cli::Command{name, usage, fn}}
+#define SKERAM_CLI_COMMAND(name, usage, about, fn) \
+    static const ::skeram::cli::Registrar SKERAM_CLI_CONCAT(registrar_, __LINE__){::skeram::cli::Command{name, usage, about, fn}}
 
 } // namespace skeram::cli

@@ -4,12 +4,80 @@
 #include "device/Libusbwin32.h"
 #include "device/UsbThread.h"
 
+#include <QCoreApplication>
 #include <QTimer>
+
+#include <atomic>
 
 namespace skeram::cli {
 
 namespace {
 constexpr int kTransferRetries = 3; // a failing step is tried this many times again, then given up
+
+// Ends the running operation from any thread: the request is carried to the user-interface
+// thread, which owns the operation registry.
+void abortFromAnyThread()
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { DeviceOperations::instance().abort(); }, Qt::QueuedConnection);
+}
+
+// The link as the command sees it, between the worker and the real library: whether the
+// instrument was ever opened and is open now. --wait bounds only the search for the instrument:
+// once it is open the operation runs to its end, and a search that starts after the wait is
+// over (the instrument left the bus) ends it. The clock has no window whose hand-offs could
+// count its failed steps, so here a write that did not go through counts for it.
+class WatchedLink : public UsbLink {
+public:
+    WatchedLink(UsbLink &inner, bool countFailures) : inner_(inner), countFailures_(countFailures) {}
+
+    int LoadLib() override { return inner_.LoadLib(); }
+    int OpenDevice() override
+    {
+        const int r = inner_.OpenDevice();
+        if (r == 0) {
+            found.store(true);
+            open.store(true);
+        } else if (waitOver.load()) {
+            abortFromAnyThread();
+        }
+        return r;
+    }
+    void CloseDevice() override
+    {
+        open.store(false);
+        inner_.CloseDevice();
+    }
+    int BulkWrite(const uint8_t *bytes, int32_t count) override
+    {
+        const int r = inner_.BulkWrite(bytes, count);
+        if (r != count)
+            failed();
+        return r;
+    }
+    int BulkRead(uint8_t *buffer, int32_t count) override
+    {
+        const int r = inner_.BulkRead(buffer, count);
+        if (r < 0)
+            failed();
+        return r;
+    }
+
+    std::atomic<bool> found{false};    // the instrument was opened at least once
+    std::atomic<bool> open{false};     // and is open now
+    std::atomic<bool> waitOver{false}; // --wait has passed
+    std::atomic<int> failures{0};
+
+private:
+    void failed()
+    {
+        if (countFailures_ && ++failures > kTransferRetries)
+            abortFromAnyThread();
+    }
+
+    UsbLink &inner_;
+    const bool countFailures_;
+};
 
 class PrintedMessages : public MessageService {
 public:
@@ -74,24 +142,30 @@ RunResult runOperation(Context &ctx, OperationKind kind, CliTarget *target, void
     setMessageService(&messages);
 
     DeviceOperations &ops = DeviceOperations::instance();
+    WatchedLink link(LibUSB(), target == nullptr);
+    ops.setLink(&link);
     RunResult result;
     if (!ops.start(kind, target, nullptr, extra)) {
+        ops.setLink(nullptr);
         setMessageService(nullptr);
         result.exit = Failure;
         return result;
     }
-    // The clock has no window to report its steps, so its whole run must fit the wait.
+    // The wait ends a search that has found nothing; an instrument that was found is served to
+    // the end: a clock set a moment after the wait is still a clock set.
     bool timedOut = false;
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &deadline, [&] {
-        if (!target || !target->connected) {
-            timedOut = true;
+        link.waitOver.store(true);
+        if (!link.open.load()) {
+            timedOut = !link.found.load();
             ops.abort();
         }
     });
     deadline.start(static_cast<int>(options.waitSeconds * 1000));
     ops.waitForIdle();
+    ops.setLink(nullptr);
     setMessageService(nullptr);
     result.messages = messages.shown;
 
@@ -99,13 +173,16 @@ RunResult runOperation(Context &ctx, OperationKind kind, CliTarget *target, void
     const uint8_t code = operationData().errorCode;
     if ((target && target->libraryFailed) || code == ErrLibrary)
         result.exit = Library;
-    else if (code == ErrTransfer || (target && target->transferErrors > kTransferRetries))
+    else if (code == ErrTransfer || (target && target->transferErrors > kTransferRetries)
+             || link.failures.load() > kTransferRetries)
         result.exit = Transfer;
     else if (timedOut || code == ErrNoDevice)
         result.exit = NoDevice;
     else
         result.exit = Done;
-    if (result.exit == NoDevice)
+    if (result.exit == NoDevice && !timedOut)
+        err() << "skeram-cli: the instrument left the bus and did not come back\n";
+    else if (result.exit == NoDevice)
         err() << "skeram-cli: no instrument found within " << options.waitSeconds << " s\n";
     else if (result.exit == Library)
         err() << "skeram-cli: the libusb library cannot be loaded (" << TLibUSB::libraryFile() << ")\n";

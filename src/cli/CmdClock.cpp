@@ -24,6 +24,10 @@ int clock(Context &ctx, const QStringList &all)
 
 } // namespace
 
-SKERAM_CLI_COMMAND("clock", "clock [--wait SECONDS]", clock);
+SKERAM_CLI_COMMAND("clock", "clock [--wait SECONDS]",
+    "Sets the instrument's clock from this computer's local time.\n"
+    "--wait SECONDS: how long to wait for the instrument to appear on the bus (10 s by default);\n"
+    "once it is found, the clock is set whatever the time.",
+    clock);
 
 } // namespace skeram::cli

@@ -43,6 +43,8 @@ int convert(Context &, const QStringList &args)
 
 } // namespace
 
-SKERAM_CLI_COMMAND("convert", "convert IN.skr OUT.skr --text|--binary", convert);
+SKERAM_CLI_COMMAND("convert", "convert IN.skr OUT.skr --text|--binary",
+    "Writes the rows of an archive into another file in the form named: --text or --binary.",
+    convert);
 
 } // namespace skeram::cli

@@ -242,6 +242,10 @@ int doctor(Context &ctx, const QStringList &args)
 
 } // namespace
 
-SKERAM_CLI_COMMAND("doctor", "doctor", doctor);
+SKERAM_CLI_COMMAND("doctor", "doctor",
+    "Checks, in words, why the instrument will not talk: the libusb library, the instrument on the\n"
+    "bus, this user's access to it (and the udev rule), and where the language, skin and settings\n"
+    "files are taken from. Exit status 0 when all is well.",
+    doctor);
 
 } // namespace skeram::cli

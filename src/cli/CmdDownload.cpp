@@ -224,6 +224,10 @@ int download(Context &ctx, const QStringList &args)
 
 } // namespace
 
-SKERAM_CLI_COMMAND("download", "download OUT.skr [--wait SECONDS]", download);
+SKERAM_CLI_COMMAND("download", "download OUT.skr [--wait SECONDS]",
+    "Downloads the instrument's archive into OUT.skr: a new file in the text form, or an existing\n"
+    "one that keeps its rows and takes the measurements it does not hold yet.\n"
+    "--wait SECONDS: how long to wait for the instrument to appear on the bus (10 s by default).",
+    download);
 
 } // namespace skeram::cli

@@ -56,6 +56,10 @@ int exportArchive(Context &ctx, const QStringList &args)
 
 } // namespace
 
-SKERAM_CLI_COMMAND("export", "export ARCHIVE.skr OUT.xlsx|OUT.xls|OUT.csv|-", exportArchive);
+SKERAM_CLI_COMMAND("export", "export ARCHIVE.skr OUT.xlsx|OUT.xls|OUT.csv|-",
+    "Exports an archive to a spreadsheet; the suffix of OUT names its kind, and - writes CSV to\n"
+    "standard output. An .xls file is converted by LibreOffice run without a window. The archive\n"
+    "itself is never replaced.",
+    exportArchive);
 
 } // namespace skeram::cli

@@ -75,7 +75,7 @@ int readCommand(Context &ctx, const QStringList &given, const InstrumentOptions 
             const Material &m = list[static_cast<size_t>(i)];
             out() << (i + 1) << '\t' << m.name;
             for (double v : m.a)
-                out() << '\t' << formatCoefficient(v);
+                out() << '\t' << formatCoefficient(v, NumberSymbols{}); // the C form, for scripts
             out() << '\n';
         }
     }
@@ -88,7 +88,7 @@ std::optional<double> coefficientOf(const QJsonValue &v)
     if (v.isDouble())
         return v.toDouble();
     if (v.isString())
-        return parseCoefficient(v.toString());
+        return parseCoefficient(v.toString(), NumberSymbols{});
     return std::nullopt;
 }
 
@@ -192,6 +192,12 @@ int materials(Context &ctx, const QStringList &args) { return readOrWrite(ctx, a
 
 } // namespace
 
-SKERAM_CLI_COMMAND("materials", "materials read [--json] [--wait SECONDS]\nmaterials write FILE.json [--wait SECONDS]", materials);
+SKERAM_CLI_COMMAND("materials", "materials read [--json] [--wait SECONDS]\nmaterials write FILE.json [--wait SECONDS]",
+    "read: prints the instrument's 25 materials (name in the slot of --lang, a0, a1, a2, Ks),\n"
+    "tab-separated, or as JSON with --json.\n"
+    "write: writes 25 materials in the form read --json prints; names and coefficients are checked\n"
+    "first, and nothing is sent when one is refused.\n"
+    "--wait SECONDS: how long to wait for the instrument to appear on the bus (10 s by default).",
+    materials);
 
 } // namespace skeram::cli

@@ -148,6 +148,12 @@ int objects(Context &ctx, const QStringList &args) { return readOrWrite(ctx, arg
 
 } // namespace
 
-SKERAM_CLI_COMMAND("objects", "objects read [--json] [--wait SECONDS]\nobjects write FILE.json [--wait SECONDS]", objects);
+SKERAM_CLI_COMMAND("objects", "objects read [--json] [--wait SECONDS]\nobjects write FILE.json [--wait SECONDS]",
+    "read: prints the instrument's 29 object names in the slot of --lang, numbered, or as a JSON\n"
+    "array with --json.\n"
+    "write: writes the 29 names of FILE.json (as read --json prints them); every name is checked\n"
+    "first, and nothing is sent when one is refused.\n"
+    "--wait SECONDS: how long to wait for the instrument to appear on the bus (10 s by default).",
+    objects);
 
 } // namespace skeram::cli

@@ -52,6 +52,9 @@ int report(Context &ctx, const QStringList &args)
 
 } // namespace
 
-SKERAM_CLI_COMMAND("report", "report ARCHIVE.skr OUT.pdf [--force]", report);
+SKERAM_CLI_COMMAND("report", "report ARCHIVE.skr OUT.pdf [--force]",
+    "Writes the printed report of an archive as a PDF file; needs no display. Never replaces its\n"
+    "archive; a name without .pdf only with --force.",
+    report);
 
 } // namespace skeram::cli

@@ -52,6 +52,9 @@ int screenshot(Context &ctx, const QStringList &all)
 
 } // namespace
 
-SKERAM_CLI_COMMAND("screenshot", "screenshot OUT.bmp|OUT.png [--wait SECONDS]", screenshot);
+SKERAM_CLI_COMMAND("screenshot", "screenshot OUT.bmp|OUT.png [--wait SECONDS]",
+    "Captures the instrument's screen into a 24-bit bitmap or a PNG file (132 x 164 pixels).\n"
+    "--wait SECONDS: how long to wait for the instrument to appear on the bus (10 s by default).",
+    screenshot);
 
 } // namespace skeram::cli

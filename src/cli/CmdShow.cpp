@@ -108,6 +108,10 @@ int show(Context &ctx, const QStringList &args)
 
 } // namespace
 
-SKERAM_CLI_COMMAND("show", "show ARCHIVE.skr [--json|--csv]", show);
+SKERAM_CLI_COMMAND("show", "show ARCHIVE.skr [--json|--csv]",
+    "Prints the rows of an archive, tab-separated with control characters escaped, as a JSON array\n"
+    "with --json (null for a value that is not a finite number), or as CSV with --csv; strengths in\n"
+    "the unit of --unit.",
+    show);
 
 } // namespace skeram::cli

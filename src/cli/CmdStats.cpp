@@ -150,6 +150,10 @@ int stats(Context &ctx, const QStringList &args)
 
 } // namespace
 
-SKERAM_CLI_COMMAND("stats", "stats ARCHIVE.skr [--by-object] [--json] [--unit mpa|kgf]", stats);
+SKERAM_CLI_COMMAND("stats", "stats ARCHIVE.skr [--by-object] [--json] [--unit mpa|kgf]",
+    "Prints the statistics of the strengths: count, mean, median, standard deviation, CV, extremes,\n"
+    "the characteristic strength (mean - 1.64 s) and the class it reaches; each object as well with\n"
+    "--by-object; JSON with --json.",
+    stats);
 
 } // namespace skeram::cli

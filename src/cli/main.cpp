@@ -5,6 +5,7 @@
 #include "lang/TextHolders.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -23,7 +24,8 @@ std::vector<Command> &commands()
 void printUsage(QTextStream &s)
 {
     s << "Usage: skeram-cli [--usb-library PATH] [--usb-log FILE] [--unit mpa|kgf] [--lang ru|en] COMMAND ...\n"
-      << "       skeram-cli --version | --help\n";
+      << "       skeram-cli --version | --help | -h\n"
+      << "       skeram-cli help [COMMAND]     (or COMMAND --help): what one command does\n";
     if (!commands().empty())
         s << "\nCommands:\n";
     for (const Command &c : commands()) {
@@ -32,6 +34,45 @@ void printUsage(QTextStream &s)
             s << "  skeram-cli " << l << '\n';
     }
     s.flush();
+}
+
+const Command *findCommand(const QString &name)
+{
+    for (const Command &c : commands())
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
+}
+
+void printCommandHelp(QTextStream &s, const Command &c)
+{
+    const char *lead = "Usage: ";
+    for (const QString &l : QString::fromUtf8(c.usage).split(u'\n')) {
+        s << lead << "skeram-cli [OPTIONS] " << l << '\n';
+        lead = "       ";
+    }
+    s << '\n' << QString::fromUtf8(c.about) << '\n'
+      << "\nOPTIONS come before the command: --usb-library PATH, --usb-log FILE, --unit mpa|kgf,\n"
+      << "--lang ru|en (see skeram-cli --help).\n";
+    s.flush();
+}
+
+bool asksForHelp(const QString &arg) { return arg == QLatin1String("--help") || arg == QLatin1String("-h"); }
+
+// "help", "help COMMAND": on standard output, exit status 0; an unknown command is a usage error.
+int help(const QStringList &args)
+{
+    if (args.isEmpty()) {
+        printUsage(out());
+        return Done;
+    }
+    if (const Command *c = findCommand(args.front()); c && args.size() == 1) {
+        printCommandHelp(out(), *c);
+        return Done;
+    }
+    err() << "skeram-cli: no command " << args.join(u' ') << " to explain\n";
+    printUsage(err());
+    return Usage;
 }
 } // namespace
 
@@ -73,7 +114,7 @@ int main(int argc, char **argv)
     QStringList args = QCoreApplication::arguments().mid(1);
     Context ctx;
     ctx.usbLibrary = qEnvironmentVariable("SKERA_USB_LIBRARY");
-    while (!args.isEmpty() && args.front().startsWith(QLatin1String("--"))) {
+    while (!args.isEmpty() && (args.front().startsWith(QLatin1String("--")) || asksForHelp(args.front()))) {
         const QString opt = args.takeFirst();
         auto value = [&](QString &into) {
             if (args.isEmpty()) {
@@ -87,7 +128,7 @@ int main(int argc, char **argv)
         if (opt == QLatin1String("--version")) {
             out() << "skeram-cli " << skeram::build::kProductVersion << '\n';
             return Done;
-        } else if (opt == QLatin1String("--help")) {
+        } else if (asksForHelp(opt)) {
             printUsage(out());
             return Done;
         } else if (opt == QLatin1String("--usb-library")) {
@@ -128,6 +169,14 @@ int main(int argc, char **argv)
         printUsage(err());
         return Usage;
     }
+    const QString name = args.takeFirst();
+    if (name == QLatin1String("help"))
+        return help(args);
+    const Command *command = findCommand(name);
+    if (command && std::any_of(args.cbegin(), args.cend(), asksForHelp)) {
+        printCommandHelp(out(), *command);
+        return Done;
+    }
     if (!ctx.usbLog.isEmpty()) {
         // Every transfer of the command's device operations, for support and the simulator's replay.
         QString why;
@@ -137,19 +186,16 @@ int main(int argc, char **argv)
         }
     }
     skeram::retranslateAllHolders(ctx.lang);
-    const QString name = args.takeFirst();
-    for (const Command &c : commands()) {
-        if (name != QLatin1String(c.name))
-            continue;
+    if (command) {
         int status = Done;
         try {
-            status = c.run(ctx, args);
+            status = command->run(ctx, args);
         } catch (const std::bad_alloc &) {
             // A file or a table larger than this computer's memory: said, never an abort.
             // Written with the C library: a stream of Qt's would allocate to format the message.
             out().flush();
             err().flush();
-            std::fprintf(stderr, "skeram-cli: %s: not enough memory; nothing was written\n", c.name);
+            std::fprintf(stderr, "skeram-cli: %s: not enough memory; nothing was written\n", command->name);
             return FileError;
         }
         // A protocol log that could not take every line is a file error of its own.

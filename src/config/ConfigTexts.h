@@ -13,7 +13,7 @@ struct ConfigTexts {
     QString busy;           // another operation runs
     QString nameTooLong;    // %1: the most characters a name holds
     QString badCharacter;   // %1: the character
-    QString badNumber;
+    QString badNumber; // %1 a plain, %2 a scientific example, in the windows' number form
     QString rangeRefused;   // status after a coefficient was refused
     QString entriesNotWritten; // %1: list of entry numbers
     QString insertRow, appendRow, deleteRows, confirmDelete, copy, cut, clear, selectAll;

@@ -55,7 +55,8 @@ public:
             return Acceptable;
         if (coefficientPrefix(input))
             return Intermediate;
-        Q_EMIT d_->refused(configTexts(lang_).badNumber, editor_);
+        const QChar point = NumberSymbols::system().decimal;
+        Q_EMIT d_->refused(configTexts(lang_).badNumber.arg(QStringLiteral("12") + point + u'5', formatCoefficient(12.5)), editor_);
         return Invalid;
     }
 

@@ -143,6 +143,12 @@ QString helpFile()
     return installed() ? dataFile(name) : exeDir() + name;
 }
 
+QString manualFile(int lang)
+{
+    const QString page = (lang & 1) ? QStringLiteral("manual/en/index.html") : QStringLiteral("manual/ru/index.html");
+    return installed() ? dataFile(page) : exeDir() + page;
+}
+
 QString archiveDir()
 {
     if (!installed())

@@ -2,7 +2,7 @@
 // Where the program's own files lie. Two layouts:
 //
 // Portable (the build tree, an unpacked folder): everything beside the executable — "RUS.ini",
-// "ENG.ini", "setting.ini", the folder "Skins", the help file.
+// "ENG.ini", "setting.ini", the folder "Skins", the help file, the user manual ("manual").
 //
 // Installed (a package under /usr or another prefix): recognised when the executable's folder
 // holds neither language file and "<exe dir>/../share/skeram/" exists. Language files, skins and
@@ -43,6 +43,9 @@ QString skinsDir();
 // with the name of an installed one takes that one's place.
 QStringList skinsDirs();
 QString helpFile();
+// The user manual's page in the interface language (0 "manual/ru/index.html", 1 "manual/en/
+// index.html"): beside the executable, or in the installed data (the user's copy first).
+QString manualFile(int lang);
 // The folder a new archive is first named in.
 QString archiveDir();
 // Where closing the program keeps downloaded rows that were never written to a file:

@@ -39,7 +39,7 @@ QString &item(typename MemberOf<decltype(M)>::Class &h)
     return (h.*M)[I];
 }
 
-// ---- "MainForm": 61 keys in reading order -------------------------------------------------
+// ---- "MainForm": 63 keys in reading order -------------------------------------------------
 
 using MF = MainFormTexts;
 constexpr const char *kMainFormSection = "MainForm";
@@ -106,8 +106,12 @@ constexpr Text<MF> kMainForm[] = {
     {"RecoveredFound", "Есть восстановленные архивы (Файл → Восстановленные архивы…):", field<&MF::RecoveredFound>},
     {"DeleteFile", "Удалить", field<&MF::DeleteFile>},
     {"DeleteFileQuestion", "Удалить файл", field<&MF::DeleteFileQuestion>},
+    {"NoHelp", "Справка не найдена. Программа искала файл справки и руководство пользователя здесь:",
+     field<&MF::NoHelp>},
+    {"HelpNotOpened", "Не удалось открыть справку. Откройте этот файл в браузере или другой программе просмотра:",
+     field<&MF::HelpNotOpened>},
 };
-static_assert(std::size(kMainForm) == 61);
+static_assert(std::size(kMainForm) == 63);
 
 // ---- "LibUSB": 31 keys in slot order ------------------------------------------------------
 
@@ -346,6 +350,8 @@ void fillMes(const MainFormTexts &t, TMes &mes)
     mes.RecoveredFound = t.RecoveredFound;
     mes.DeleteFile = t.DeleteFile;
     mes.DeleteFileQuestion = t.DeleteFileQuestion;
+    mes.NoHelp = t.NoHelp;
+    mes.HelpNotOpened = t.HelpNotOpened;
 }
 
 namespace {

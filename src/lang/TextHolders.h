@@ -24,6 +24,9 @@ struct MainFormTexts {
     // Write failures, the recovery copies and their list.
     QString FileNotWritten, RecoveryNotWritten, SaveUnderOtherName, RecoveredArchives, RecoveredFound, DeleteFile,
         DeleteFileQuestion;
+    // Keys of the program's own, after those it has always read: Help → Information when no
+    // help file or manual opens.
+    QString NoHelp, HelpNotOpened;
 
     bool operator==(const MainFormTexts &) const = default;
 };
@@ -39,6 +42,7 @@ struct TMes {
     QString TimeIsSuccessful;
     QString FileNotWritten, RecoveryNotWritten, SaveUnderOtherName, RecoveredArchives, RecoveredFound, DeleteFile,
         DeleteFileQuestion;
+    QString NoHelp, HelpNotOpened;
 
     bool operator==(const TMes &) const = default;
 };

@@ -3,6 +3,7 @@
 #include "archive/DisplayFormat.h"
 #include "archive/Units.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace skeram;
@@ -145,8 +146,71 @@ TEST(ArchiveProxy, SortsNumbersAsNumbersAndTextsAsTexts)
     p.sort(F_Reliability, Qt::DescendingOrder);
     EXPECT_EQ(order(), (std::vector<int>{2, 3, 4, 1}));
     p.sort(F_Class, Qt::AscendingOrder);
-    EXPECT_EQ(order(), (std::vector<int>{4, 3, 1, 2})); // "???" < "B 25" < "B 5" < "B 75"
-    EXPECT_EQ(p.orderedRows(false), (std::vector<int>{3, 2, 0, 1}));
+    EXPECT_EQ(order(), (std::vector<int>{1, 3, 2, 4})); // B 5 < B 25 < B 75, then "???"
+    EXPECT_EQ(p.orderedRows(false), (std::vector<int>{0, 2, 1, 3}));
+}
+
+// Classes sort by their strength, not by their text ("B 45" < "B 5" < "B 50"); texts that are no
+// class stay below them whichever way the column is sorted. The stored texts stay as they were.
+TEST(ArchiveProxy, StrengthClassesSortByStrength)
+{
+    const char *const shuffled[] = {"B 50", "???", "B 5", "B 27.5", "", "B 3.5", "B 45", "B 1", "B 75", "B 7.5",
+                                    "B 12.5", "B 2.5", "B 10", "B 1.5", "B 15", "B 2", "B 22.5", "B 20"};
+    const char *const classes[] = {"B 1", "B 1.5", "B 2", "B 2.5", "B 3.5", "B 5", "B 7.5", "B 10", "B 12.5",
+                                   "B 15", "B 20", "B 22.5", "B 27.5", "B 45", "B 50", "B 75"};
+    const char *const others[] = {"", "???"}; // among themselves as texts
+    ArchiveTable t;
+    std::vector<ArchiveRow> rows;
+    for (const char *cls : shuffled)
+        rows.push_back(row(int(rows.size()) + 1, 20.0, QString::fromLatin1(cls)));
+    t.appendRows(rows);
+    ArchiveProxy p(&t);
+    auto shown = [&] {
+        QStringList texts;
+        for (int r = 0; r < p.rowCount(); ++r)
+            texts << p.index(r, F_Class).data().toString();
+        return texts;
+    };
+    auto ordered = [&] {
+        QStringList texts;
+        for (int r : p.orderedRows(false))
+            texts << t.row(r).cls;
+        return texts;
+    };
+    QStringList ascending, descending;
+    for (const char *c : classes)
+        ascending << QString::fromLatin1(c);
+    descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    for (const char *c : others) {
+        ascending << QString::fromLatin1(c);
+        descending << QString::fromLatin1(c);
+    }
+    std::swap(descending[descending.size() - 2], descending[descending.size() - 1]);
+
+    p.sort(F_Class, Qt::AscendingOrder);
+    EXPECT_EQ(shown(), ascending);
+    EXPECT_EQ(ordered(), ascending); // what a save and the export take
+    p.sort(F_Class, Qt::DescendingOrder);
+    EXPECT_EQ(shown(), descending);
+    EXPECT_EQ(ordered(), descending);
+
+    // A row that arrives while sorted takes its place; nothing stored was rewritten.
+    t.appendRows({row(99, 20.0, QStringLiteral("B 30"))});
+    EXPECT_EQ(shown().indexOf(QStringLiteral("B 30")), shown().indexOf(QStringLiteral("B 45")) + 1);
+    for (int r = 0; r < int(std::size(shuffled)); ++r)
+        EXPECT_EQ(t.row(r).cls, QString::fromLatin1(shuffled[r]));
+
+    // Texts a hand-edited file may hold: a Cyrillic "В", no blank, a decimal comma.
+    struct Pair {
+        const char *less, *more;
+    } pairs[] = {{"B 3.5", "В 5"}, {"B5", "B 7.5"}, {"B 27,5", "B 30"}, {"B 75", "B 1e9"}, {"B 75", "B -5"}, {"B 75", "BB"}};
+    for (const Pair &q : pairs) {
+        ArchiveTable two;
+        two.appendRows({row(1, 20.0, QString::fromUtf8(q.less)), row(2, 20.0, QString::fromUtf8(q.more))});
+        EXPECT_LT(two.compare(0, 1, F_Class), 0) << q.less << " < " << q.more;
+        EXPECT_GT(two.compare(1, 0, F_Class), 0) << q.more << " > " << q.less;
+    }
 }
 
 TEST(ArchiveProxy, SearchShowsMatchingRowsOnly)

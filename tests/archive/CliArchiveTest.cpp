@@ -327,3 +327,53 @@ TEST_F(CliArchive, ShowJsonIsValidForAnyFloat)
             EXPECT_TRUE(v.isNull()) << k;
     }
 }
+
+// Help, asked for in any of the usual ways, goes to standard output with exit status 0 and does
+// nothing else: "COMMAND --help" never runs the command.
+TEST_F(CliArchive, HelpOnStandardOutput)
+{
+    const QString out = file("never.skr");
+    struct Case {
+        QStringList args;
+        const char *begins;
+    } cases[] = {
+        {{QStringLiteral("--help")}, "Usage: skeram-cli [--usb-library"},
+        {{QStringLiteral("-h")}, "Usage: skeram-cli [--usb-library"},
+        {{QStringLiteral("help")}, "Usage: skeram-cli [--usb-library"},
+        {{QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("-h")}, "Usage: skeram-cli [--usb-library"},
+        {{QStringLiteral("help"), QStringLiteral("clock")}, "Usage: skeram-cli [OPTIONS] clock [--wait SECONDS]\n"},
+        {{QStringLiteral("clock"), QStringLiteral("--help")}, "Usage: skeram-cli [OPTIONS] clock [--wait SECONDS]\n"},
+        {{QStringLiteral("convert"), text, out, QStringLiteral("--binary"), QStringLiteral("-h")},
+         "Usage: skeram-cli [OPTIONS] convert IN.skr"},
+        {{QStringLiteral("objects"), QStringLiteral("read"), QStringLiteral("--help")},
+         "Usage: skeram-cli [OPTIONS] objects read [--json] [--wait SECONDS]\n"
+         "       skeram-cli [OPTIONS] objects write FILE.json"},
+    };
+    for (const Case &c : cases) {
+        const Result r = cli(c.args);
+        const std::string what = c.args.join(u' ').toStdString();
+        EXPECT_EQ(r.status, 0) << what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith(QString::fromUtf8(c.begins))) << what << ": " << r.out.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << what << ": " << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(out)); // convert … -h converted nothing
+
+    // Every command of the list has its own help.
+    const Result all = cli({QStringLiteral("--help")});
+    int commands = 0;
+    for (const QString &line : all.out.split(u'\n')) {
+        if (!line.startsWith(QLatin1String("  skeram-cli ")))
+            continue;
+        const QString name = line.mid(13).section(u' ', 0, 0);
+        const Result one = cli({QStringLiteral("help"), name});
+        EXPECT_EQ(one.status, 0) << name.toStdString();
+        EXPECT_TRUE(one.out.contains(QStringLiteral("skeram-cli [OPTIONS] ") + name)) << one.out.toStdString();
+        ++commands;
+    }
+    EXPECT_GE(commands, 10);
+
+    const Result unknown = cli({QStringLiteral("help"), QStringLiteral("bogus")});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(unknown.out.isEmpty());
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("Usage: skeram-cli")));
+}

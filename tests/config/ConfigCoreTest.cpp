@@ -12,6 +12,7 @@
 #include "sim/testkit/SimTestkit.h"
 
 #include <QByteArray>
+#include <QLocale>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -174,6 +175,40 @@ TEST(Coefficient, FormatAndParse)
         EXPECT_EQ(parseCoefficient(QString::fromLatin1(c.text)), c.value) << c.text;
     EXPECT_TRUE(coefficientPrefix(QStringLiteral("-1,5e-")));
     EXPECT_FALSE(coefficientPrefix(QStringLiteral("1x")));
+}
+
+// The windows' number rule: the locale's decimal separator and minus sign in what is shown, the
+// exponent as the pattern writes it; what is shown reads back, and the C form is still taken.
+TEST(Coefficient, ShownWithTheWindowsSymbols)
+{
+    const NumberSymbols russian = NumberSymbols::of(QLocale(QLocale::Russian, QLocale::Russia));
+    ASSERT_EQ(russian.decimal, u',');
+    const NumberSymbols typographic{u',', QChar(0x2212)}; // a locale whose minus is U+2212
+    struct Case {
+        double value;
+        const char *c, *ru, *typo; // typo in UTF-8
+    } cases[] = {
+        {0.92, "9.20E-01", "9,20E-01", "9,20E-01"},
+        {12.5, "1.25E+01", "1,25E+01", "1,25E+01"},
+        {0.0, "0.00E+00", "0,00E+00", "0,00E+00"},
+        {-0.001, "-1.00E-03", "-1,00E-03", "\u22121,00E-03"},
+        {-3.39E+38, "-3.39E+38", "-3,39E+38", "\u22123,39E+38"},
+    };
+    for (const Case &c : cases) {
+        const QString typo = QString::fromUtf8(c.typo);
+        EXPECT_EQ(formatCoefficient(c.value, NumberSymbols{}), QLatin1String(c.c));
+        EXPECT_EQ(formatCoefficient(c.value, russian), QLatin1String(c.ru));
+        EXPECT_EQ(formatCoefficient(c.value, typographic), typo);
+        for (const NumberSymbols &s : {NumberSymbols{}, russian, typographic}) {
+            const auto back = parseCoefficient(formatCoefficient(c.value, s), s);
+            ASSERT_TRUE(back) << c.c;
+            EXPECT_EQ(*back, QLocale::c().toDouble(QLatin1String(c.c))) << c.c;
+        }
+    }
+    for (const char *typed : {"12.5", "12,5", "1,25E+01", "1.25e1"})
+        EXPECT_EQ(parseCoefficient(QLatin1String(typed), russian), 12.5) << typed;
+    EXPECT_EQ(parseCoefficient(QString(QChar(0x2212)) + QStringLiteral("2,5"), typographic), -2.5);
+    EXPECT_TRUE(coefficientPrefix(QString(QChar(0x2212)) + QStringLiteral("1,"), typographic));
 }
 
 TEST(MaterialsBlock, ARefusedCoefficientStopsTheBuildWhereItStands)

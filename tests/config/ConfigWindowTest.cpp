@@ -1,6 +1,7 @@
 // The object names and materials editors against the instrument simulator: what a read shows,
 // which bytes a write changes, and what is refused before anything is sent.
 
+#include "archive/DisplayFormat.h"
 #include "config/ConfigTexts.h"
 #include "config/EditorGrid.h"
 #include "config/Materials.h"
@@ -330,4 +331,46 @@ TEST_F(Editors, AMaterialEntryThatFailsToGoIsNamedNotReportedReady)
     ASSERT_EQ(ui::shownMessages().size(), 1u);
     EXPECT_EQ(ui::shownMessages()[0].text, configTexts(0).entriesNotWritten.arg(QStringLiteral("4")));
     EXPECT_EQ(written(52).size(), 24);
+}
+
+// One rule for the numbers of every window: the materials editor shows its coefficients with the
+// decimal separator the grid uses ("67,6" and "9,20E-01" under a Russian locale), and what is
+// shown only shows. ctest runs this once more with LC_ALL=ru_RU.UTF-8.
+TEST(EditorNumbers, FollowTheGridsRule)
+{
+    const QChar point = DisplayFormat::system().decimalPoint();
+    if (qEnvironmentVariable("LC_ALL").startsWith(QLatin1String("ru"))) {
+        EXPECT_EQ(point, u',');
+    }
+    EXPECT_EQ(DisplayFormat::system().number(67.6), QStringLiteral("67") + point + u'6'); // the grid's rule
+
+    TForm4 form;
+    const float stored = 0.92f; // as read from the instrument: a single-precision value
+    form.MemTableEh->appendRow(QStringLiteral("M"), {stored, -0.001, 12.5, 0});
+    const EditorTable &t = *form.MemTableEh;
+    const QString shown[] = {QStringLiteral("9") + point + QStringLiteral("20E-01"), QStringLiteral("-1") + point + QStringLiteral("00E-03"),
+                             QStringLiteral("1") + point + QStringLiteral("25E+01"), QStringLiteral("0") + point + QStringLiteral("00E+00")};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(t.index(0, c + 1).data().toString(), shown[c]) << c;
+
+    // Looked at in its editor and left: the exact single-precision value stays for the write.
+    QStyleOptionViewItem option;
+    const QModelIndex a0 = t.index(0, 1);
+    auto *editor = qobject_cast<QLineEdit *>(form.DBGridEh->delegate()->createEditor(form.DBGridEh->viewport(), option, a0));
+    ASSERT_TRUE(editor);
+    form.DBGridEh->delegate()->setEditorData(editor, a0);
+    EXPECT_EQ(editor->text(), shown[0]);
+    EXPECT_TRUE(editor->hasAcceptableInput());
+    form.DBGridEh->delegate()->setModelData(editor, form.MemTableEh, a0);
+    EXPECT_EQ(t.coefficient(0, 0), double(stored));
+    EXPECT_EQ(form.materials()[0].a[0], double(stored));
+    // Typed in the shown form, or with the other separator.
+    const QString typedTexts[] = {QStringLiteral("1") + point + QStringLiteral("5E-01"), QStringLiteral("1.5E-01"), QStringLiteral("0,15")};
+    for (const QString &typed : typedTexts) {
+        editor->setText(typed);
+        EXPECT_TRUE(editor->hasAcceptableInput()) << typed.toStdString();
+        form.DBGridEh->delegate()->setModelData(editor, form.MemTableEh, a0);
+        EXPECT_EQ(t.coefficient(0, 0), 0.15) << typed.toStdString();
+    }
+    delete editor;
 }

@@ -142,3 +142,42 @@ TEST_F(Cli, ShowAsJson)
     EXPECT_EQ(cli({QStringLiteral("show")}).status, 2);
     EXPECT_EQ(cli({QStringLiteral("show"), dir.file(QStringLiteral("none.skr"))}).status, 8);
 }
+
+// --wait bounds the search for the instrument, never an operation already under way: a clock
+// takes about 0.9 s once the instrument is there (two connecting pauses and the clock's own),
+// longer than a 0.8 s wait, and must still end as set.
+TEST_F(Cli, ClockWaitEndsOnlyASearch)
+{
+    QJsonObject alwaysFails;
+    alwaysFails["faults"] = QJsonArray{fault("clock", 0, "fail"), fault("clock", 1, "fail"), fault("clock", 2, "fail"),
+                                       fault("clock", 3, "fail"), fault("clock", 4, "fail"), fault("clock", 5, "fail")};
+    struct Case {
+        const char *what;
+        QJsonObject scenario;
+        const char *wait;
+        int status;
+        const char *says;
+        bool set; // the clock payload reached the instrument
+    } cases[] = {
+        {"there from the start", QJsonObject{}, "0.8", 0, "Время установлено", true},
+        {"a payload that timed out once", QJsonObject{{"faults", QJsonArray{fault("clock", 0, "timeout")}}}, "0.8", 0,
+         "Время установлено", true},
+        {"never on the bus", QJsonObject{{"absent_scans", 1 << 30}}, "0.8", 4, "no instrument found within 0.8 s", false},
+        {"on the bus after the wait", QJsonObject{{"absent_scans", 4}}, "0.5", 4, "no instrument found within 0.5 s", false},
+        {"a payload that never goes through", alwaysFails, "0.8", 5, "exchange with the instrument failed", false},
+    };
+    for (const Case &c : cases) {
+        simkit::SimSession sim(c.scenario);
+        const Result r = cli({QStringLiteral("--usb-library"), simLibrary(), QStringLiteral("clock"), QStringLiteral("--wait"),
+                              QLatin1String(c.wait)});
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << c.what << ": " << r.err.toStdString();
+        bool set = false;
+        for (const QByteArray &sent : simkit::sentToInstrument(sim.log()))
+            set = set || sent.size() == 6;
+        EXPECT_EQ(set, c.set) << c.what;
+        if (c.status == 0) {
+            EXPECT_FALSE(r.err.contains(QLatin1String("no instrument"))) << c.what << ": " << r.err.toStdString();
+        }
+    }
+}

@@ -116,7 +116,7 @@ TEST(TextHolders, EveryKeyFillsItsOwnMember)
         {&MF::ArchiveNotRead, "ArchiveNotRead"}, {&MF::ExelProbably, "ExelProbably"},
         {&MF::ExportError, "ExportError"}, {&MF::FileThisName, "FileThisName"},
         {&MF::ThereExists, "ThereExists"}, {&MF::Error, "Error"}, {&MF::Warning, "Warning"},
-        {&MF::AllocError, "AllocError"},
+        {&MF::AllocError, "AllocError"}, {&MF::NoHelp, "NoHelp"}, {&MF::HelpNotOpened, "HelpNotOpened"},
     };
     expectMembers(s.main, "MainForm", mainForm);
     expectArray(s.main.DBHand, "MainForm", "DBHand_");
@@ -129,7 +129,8 @@ TEST(TextHolders, EveryKeyFillsItsOwnMember)
         {&TMes::ExportError, "ExportError"}, {&TMes::FileThisName, "FileThisName"},
         {&TMes::ThereExists, "ThereExists"}, {&TMes::Save, "Save"}, {&TMes::Error, "Error"},
         {&TMes::Warning, "Warning"}, {&TMes::AllocError, "AllocError"},
-        {&TMes::TimeIsSuccessful, "TimeIsSuccessful"},
+        {&TMes::TimeIsSuccessful, "TimeIsSuccessful"}, {&TMes::NoHelp, "NoHelp"},
+        {&TMes::HelpNotOpened, "HelpNotOpened"},
     };
     expectMembers(s.mes, "MainForm", mes);
     expectArray(s.mes.DBHand, "MainForm", "DBHand_");
@@ -283,7 +284,7 @@ TEST(TextHolders, PartialFileChangesExactlyItsKeys)
 TEST(TextHolders, CatalogueListsEverySectionInReadingOrder)
 {
     const std::vector<LanguageKey> &keys = languageKeys();
-    ASSERT_EQ(keys.size(), 61u + 31 + 19 + 4 + 4 + 7 + 11 + 12);
+    ASSERT_EQ(keys.size(), 63u + 31 + 19 + 4 + 4 + 7 + 11 + 12);
     QStringList order;
     for (const LanguageKey &k : keys)
         if (order.isEmpty() || order.back() != k.section)

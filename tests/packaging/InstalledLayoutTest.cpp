@@ -70,6 +70,11 @@ TEST_F(InstalledLayout, UserFilesOverrideTheInstalledOnesAndSettingsLiveInTheCon
     EXPECT_EQ(paths::languageFile(1), share() + QStringLiteral("/ENG.ini"));
     EXPECT_EQ(paths::skinsDirs(), QStringList({share() + QStringLiteral("/Skins"), userData() + QStringLiteral("/Skins")}));
     EXPECT_EQ(paths::simulatorLibrary(), path(QStringLiteral("usr/lib/skeram/libskeram-usb-sim.so")));
+    // The user manual Help opens: the installed one, a user's own page first.
+    write(share() + QStringLiteral("/manual/en/index.html"), "<html></html>");
+    write(userData() + QStringLiteral("/manual/ru/index.html"), "<html></html>");
+    EXPECT_EQ(paths::manualFile(0), userData() + QStringLiteral("/manual/ru/index.html"));
+    EXPECT_EQ(paths::manualFile(1), share() + QStringLiteral("/manual/en/index.html"));
     const QString settings = path(QStringLiteral("home/config/skeram/setting.ini"));
     EXPECT_EQ(paths::settingsFile(), settings);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("home/config/skeram")))) << "created before anything is written";
@@ -116,6 +121,7 @@ TEST_F(InstalledLayout, ALanguageFileBesideTheProgramKeepsItPortable)
     EXPECT_EQ(paths::settingsFile(), bin() + QStringLiteral("/setting.ini"));
     EXPECT_EQ(paths::skinsDirs(), QStringList({bin() + QStringLiteral("/Skins")}));
     EXPECT_EQ(paths::archiveDir(), bin() + u'/');
+    EXPECT_EQ(paths::manualFile(1), bin() + QStringLiteral("/manual/en/index.html"));
 }
 
 } // namespace

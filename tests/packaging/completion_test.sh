@@ -32,7 +32,7 @@ check() {
   fi
 }
 
-check 'skeram-cli ' 'clock|convert|doctor|download|export|materials|objects|report|screenshot|show|stats'
+check 'skeram-cli ' 'clock|convert|doctor|download|export|help|materials|objects|report|screenshot|show|stats'
 check 'skeram-cli d' 'doctor|download'
 check 'skeram-cli --' '--help|--lang|--unit|--usb-library|--usb-log|--version'
 check 'skeram-cli --unit ' 'kgf|mpa'
@@ -67,6 +67,8 @@ check 'skeram-cli materials write ' 'names.json|old site|site'
 check 'skeram-cli materials write --wait 5 ' 'names.json|old site|site'
 check 'skeram-cli clock ' '--wait'
 check 'skeram-cli doctor ' ''
+check 'skeram-cli help s' 'screenshot|show|stats'
+check 'skeram-cli help show ' ''
 
 if [[ -n $cli ]]; then
   listed=$(QT_QPA_PLATFORM=offscreen "$cli" --help 2>&1 | sed -nE 's/^  skeram-cli ([a-z]+).*/\1/p' | LC_ALL=C sort -u | paste -sd'|')

@@ -1,11 +1,10 @@
 #!/usr/bin/env python3
 """The manual pages against the programs they describe.
 
-Every command and option `skeram-cli --help` lists, every option `skeram` takes (its --help when
-it has one, else the options its main() parses), every exit status of skeram-cli, every
-SKERA_* environment variable the sources read and the udev rule must have an entry of their
-own in the page, in English and in each translation; and each page must render without a
-warning from man, as lintian renders it.
+Every command and option `skeram-cli --help` lists, every option `skeram --help` lists, every
+exit status of skeram-cli, every SKERA_* environment variable the sources read and the udev
+rule must have an entry of their own in the page, in English and in each translation; and each
+page must render without a warning from man, as lintian renders it.
 
 Usage: man_pages_test.py SOURCE_DIR PAGE_DIR SKERAM SKERAM_CLI
 """
@@ -99,14 +98,12 @@ def what_the_programs_take(source, skeram, cli):
     if not facts["cli exit statuses"]:
         fail("no exit statuses found in src/cli/Cli.h: change this test")
 
-    # skeram: its --help once it has one, else the options main() parses.
-    main_cpp = (source / "src/app/main.cpp").read_text(encoding="utf-8")
-    if re.search(r'"--help"|addHelpOption', main_cpp):
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        r = subprocess.run([skeram, "--help"], capture_output=True, text=True, env=env, timeout=60)
-        gui_options, origin = options_in(r.stdout + r.stderr), "skeram --help"
-    else:
-        gui_options, origin = set(re.findall(r'"(--[a-z][a-z-]*)"', main_cpp)), "src/app/main.cpp"
+    # skeram: its --help, which it answers without a display.
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    r = subprocess.run([skeram, "--help"], capture_output=True, text=True, env=env, timeout=60)
+    if r.returncode != 0 or not r.stdout.startswith("Usage: skeram "):
+        fail(f"skeram --help did not print its usage (status {r.returncode}): {r.stderr.strip()}")
+    gui_options, origin = options_in(r.stdout), "skeram --help"
     if len(gui_options) < 3:
         fail(f"only {sorted(gui_options)} found in {origin}: change this test")
     facts["gui options"] = sorted(gui_options)

@@ -34,14 +34,17 @@ for f in usr/bin/skeram usr/bin/skeram-cli usr/lib/skeram/libskeram-usb-sim.so \
          usr/share/doc/skeram/copyright usr/share/doc/skeram/changelog.gz \
          usr/share/man/man1/skeram.1.gz usr/share/man/man1/skeram-cli.1.gz \
          usr/share/man/ru/man1/skeram.1.gz usr/share/man/ru/man1/skeram-cli.1.gz \
-         usr/share/bash-completion/completions/skeram-cli; do
+         usr/share/bash-completion/completions/skeram-cli \
+         usr/share/skeram/manual/ru/index.html usr/share/skeram/manual/en/index.html \
+         usr/share/skeram/manual/manual.css usr/share/skeram/manual/images/main-ru.png; do
   grep -qx "./$f" <<<"$contents" || fail "$f is not in the package"
 done
 ! grep -Eq '/(tests|include)/|skeram-shots|svg2png' <<<"$contents" || fail "build-only files in the package"
 
 # lintian as Debian reads a package: any error or warning fails. Informational tags go to the
-# log without failing (the package has none today); one meant to stay would get a line with its
-# reason in an override file installed as usr/share/lintian/overrides/skeram.
+# log without failing; one meant to stay gets a line with its reason in the override file
+# packaging/skeram.lintian-overrides, installed as usr/share/lintian/overrides/skeram (today: the
+# user manual, which lies outside usr/share/doc on purpose).
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup.sh installs it)"
 lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.log" 2>&1 ||
   { cat "$work/lintian.log"; fail "lintian"; }
@@ -62,6 +65,9 @@ date=$(date -d "$(sed -E 's/^ -- .*>  [A-Z][a-z]{2}, +([0-9]{1,2} [A-Z][a-z]{2} 
 grep -q "<release version=\"$version\" date=\"$date\"/>" "$share/metainfo/com.example.Skeram.metainfo.xml" ||
   fail "the AppStream release is not the changelog's $version of $date"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not the changelog's $version"
+# The user manual Help opens: whole, every picture and link of it in the package.
+python3 "$(dirname "$0")/manual_test.py" "$share/skeram/manual" >"$work/manual.log" 2>&1 ||
+  { cat "$work/manual.log"; fail "the user manual in the package"; }
 page=$(LC_ALL=C MANWIDTH=80 man -l "$share/man/man1/skeram-cli.1.gz" 2>&1 | tr -s ' ')
 grep -q 'skeram-cli - the SKERA-M-1.0' <<<"$page" ||
   fail "skeram-cli(1) does not read as a manual page"
