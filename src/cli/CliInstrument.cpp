@@ -110,8 +110,6 @@ bool takeInstrumentOptions(QStringList &args, InstrumentOptions &options)
 void CliTarget::handOff(TUSBThread &worker)
 {
     const OperationData &op = operationData();
-    if (op.state != StConnecting)
-        connected = true;
     // The first hand-off carries the code the previous operation ended with, not this one's.
     const bool first = !seenFirst_;
     seenFirst_ = true;

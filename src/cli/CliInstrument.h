@@ -2,8 +2,8 @@
 // Running one device operation from the command line: the same worker as the windows, with a
 // hand-off target that the command fills in, the worker's messages printed on stderr, and the
 // end of the operation turned into an exit status. The worker itself polls and retries without
-// end; here a missing instrument is given up after --wait seconds and a failing transfer after a
-// few retries.
+// end; here the search for a missing instrument is given up after --wait seconds (an instrument
+// found is served to the end) and a failing transfer after a few retries.
 
 #include "cli/Cli.h"
 #include "device/HandOff.h"
@@ -33,7 +33,6 @@ public:
     void handOff(TUSBThread &worker) override;
     void closeWindow() override {}
 
-    bool connected = false;   // the worker got past connecting
     bool libraryFailed = false;
     int transferErrors = 0;
 
