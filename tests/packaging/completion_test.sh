@@ -71,7 +71,9 @@ check 'skeram-cli help s' 'screenshot|show|stats'
 check 'skeram-cli help show ' ''
 
 if [[ -n $cli ]]; then
-  listed=$(QT_QPA_PLATFORM=offscreen "$cli" --help 2>&1 | sed -nE 's/^  skeram-cli ([a-z]+).*/\1/p' | LC_ALL=C sort -u | paste -sd'|')
+  # "help" is the tool's own word, not a command of the list.
+  listed=$({ QT_QPA_PLATFORM=offscreen "$cli" --help 2>&1 | sed -nE 's/^  skeram-cli ([a-z]+).*/\1/p'; echo help; } |
+    LC_ALL=C sort -u | paste -sd'|')
   [[ -n $listed ]] || { echo "FAIL: $cli --help lists no command" >&2; failures=$((failures + 1)); }
   check 'skeram-cli ' "$listed"
 fi
