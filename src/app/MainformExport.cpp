@@ -69,8 +69,10 @@ void TForm1::SaveAsExcelFile(const QString &sheetName, const QString &file)
             return;
         }
     }
-    // The rows the grid shows, in its order.
+    // The rows the grid shows, in its order; titles, statistics and footer in the interface language.
     const std::vector<int> order = DataSource->orderedRows(true);
+    WorkbookSetup setup(Mes(), MesStatistics(), options.Dimension() ? Unit::Kgf : Unit::MPa);
+    setup.sheetName = sheetName;
 
     bool ok;
     QString error;
@@ -102,8 +104,8 @@ void TForm1::SaveAsExcelFile(const QString &sheetName, const QString &file)
             }
         };
         try {
-            ok = xls ? exportXls(file, *MemTableEh, order, sheetName, converter, &error, step)
-                     : exportXlsx(file, *MemTableEh, order, sheetName, &error, step);
+            ok = xls ? exportXls(file, *MemTableEh, order, setup, converter, &error, step)
+                     : exportXlsx(file, *MemTableEh, order, setup, &error, step);
         } catch (const std::bad_alloc &) {
             ok = false;
             error = Mes().AllocError;
@@ -118,7 +120,7 @@ void TForm1::PrintExecute()
 {
     QPrinter printer(QPrinter::HighResolution);
     ArchiveReport::applyPageLayout(printer);
-    const ReportTexts texts = reportTexts(Mes());
+    const ReportTexts texts = reportTexts(Mes(), MesStatistics(), options.Dimension() ? Unit::Kgf : Unit::MPa);
     const std::vector<int> order = DataSource->orderedRows(true);
     ArchiveReport report(*MemTableEh, order, texts);
 

@@ -1,5 +1,6 @@
-// skeram-cli show ARCHIVE [--json|--csv]: the rows of an archive file, as text columns (one row
-// per line, tabs between the cells), as a JSON array or as CSV, strengths in the unit of --unit.
+// skeram-cli show ARCHIVE [--json|--csv [--separator C]]: the rows of an archive file, as text
+// columns (one row per line, tabs between the cells), as a JSON array or as CSV (as export writes
+// it, in the conventions of --lang), strengths in the unit of --unit.
 
 #include "archive/CsvExport.h"
 #include "archive/ImpactList.h"
@@ -51,20 +52,29 @@ QJsonObject rowJson(const ArchiveRow &r)
 int show(Context &ctx, const QStringList &args)
 {
     QStringList files;
-    bool json = false, csv = false;
+    bool json = false, csv = false, separator = false;
     bool unknown = false;
-    for (const QString &a : args) {
-        if (a == QLatin1String("--json"))
+    CsvFormat format = csvFormatFor(ctx.lang);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--json")) {
             json = true;
-        else if (a == QLatin1String("--csv"))
+        } else if (a == QLatin1String("--csv")) {
             csv = true;
-        else if (a.startsWith(QLatin1String("--")))
+        } else if (a == QLatin1String("--separator")) {
+            separator = true;
+            if (i + 1 >= args.size() || !parseCsvSeparator(args[++i], &format.separator)) {
+                err() << "skeram-cli: --separator takes one character (not a quote nor a line break) or \"tab\"\n";
+                return Usage;
+            }
+        } else if (a.startsWith(QLatin1String("--"))) {
             unknown = true;
-        else
+        } else {
             files << a;
+        }
     }
-    if (files.size() != 1 || unknown || (json && csv)) {
-        err() << "Usage: skeram-cli show ARCHIVE [--json|--csv]\n";
+    if (files.size() != 1 || unknown || (json && csv) || (separator && !csv)) {
+        err() << "Usage: skeram-cli show ARCHIVE [--json|--csv [--separator C]]\n";
         return Usage;
     }
     ArchiveTable table;
@@ -91,7 +101,7 @@ int show(Context &ctx, const QStringList &args)
         return Done;
     }
     if (csv)
-        return writeStandardOutput(encodeCsv(table, tableOrder(table)));
+        return writeStandardOutput(encodeCsv(table, tableOrder(table), format));
     // A tab or line break inside a name would split its row: such characters are written escaped.
     QStringList line;
     for (int f = 0; f < kVisibleFieldCount; ++f)
@@ -108,6 +118,6 @@ int show(Context &ctx, const QStringList &args)
 
 } // namespace
 
-SKERAM_CLI_COMMAND("show", "show ARCHIVE.skr [--json|--csv]", show);
+SKERAM_CLI_COMMAND("show", "show ARCHIVE.skr [--json|--csv [--separator C]]", show);
 
 } // namespace skeram::cli
