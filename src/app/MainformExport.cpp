@@ -3,6 +3,7 @@
 
 #include "archive/ArchiveProxy.h"
 #include "archive/ArchiveTable.h"
+#include "archive/CsvExport.h"
 #include "archive/Report.h"
 #include "archive/XlsxExport.h"
 #include "lang/TextHolders.h"
@@ -28,7 +29,8 @@ namespace skeram {
 namespace {
 
 const QString kExportTitle = QStringLiteral("Экспорт в Excel");
-const QString kExportFilter = QStringLiteral("Excel 2003 (*.xls);;Excel 2007 (*.xlsx)");
+// CSV beside the workbooks: in the separator and decimal mark of the interface language.
+const QString kExportFilter = QStringLiteral("Excel 2003 (*.xls);;Excel 2007 (*.xlsx);;CSV (*.csv)");
 const QString kExportSuffix = QStringLiteral("xlsx");
 
 // Below this many rows the export is quick and a busy cursor is enough.
@@ -60,6 +62,7 @@ void TForm1::ExportToExelAccept(const QString &file) { SaveAsExcelFile(Mes().Arh
 void TForm1::SaveAsExcelFile(const QString &sheetName, const QString &file)
 {
     const bool xls = QFileInfo(file).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0;
+    const bool csv = QFileInfo(file).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
     QString converter;
     if (xls) {
         converter = spreadsheetConverter();
@@ -104,8 +107,11 @@ void TForm1::SaveAsExcelFile(const QString &sheetName, const QString &file)
             }
         };
         try {
-            ok = xls ? exportXls(file, *MemTableEh, order, setup, converter, &error, step)
-                     : exportXlsx(file, *MemTableEh, order, setup, &error, step);
+            if (csv)
+                ok = exportCsv(file, *MemTableEh, order, &error, csvFormatFor(options.LangId()));
+            else
+                ok = xls ? exportXls(file, *MemTableEh, order, setup, converter, &error, step)
+                         : exportXlsx(file, *MemTableEh, order, setup, &error, step);
         } catch (const std::bad_alloc &) {
             ok = false;
             error = Mes().AllocError;
