@@ -27,6 +27,8 @@ BUDGETS = [
     ("show --json, 100,000 rows: peak memory", "BM_ShowJson", "peak_MB", "MB", 150, True),
     (".xlsx export, 65,534 rows: time", "BM_ExportXlsx", "time", "ms", 3000, True),
     (".xlsx export, 65,534 rows: extra memory", "BM_ExportXlsx", "extra_MB", "MB", 50, True),
+    (".xls export, 320 rows (LibreOffice, kept profile)", "BM_ExportXls/320", "time", "ms", 5000, True),
+    (".xls export, 65,534 rows: time / .xlsx", "BM_ExportXls/65534", "x_xlsx", "x", 10, True),
     ("1,000-row report laid out", "BM_Report", "time", "ms", 2000, True),
     ("start-up to the shown main window", "BM_StartUpProcess", "worst_ms", "ms", 500, True),
     ("BlockCrc throughput", "BM_BlockCrc/1048576", "bytes_per_second", "MB/s", 200, False),

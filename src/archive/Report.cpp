@@ -246,12 +246,17 @@ const std::vector<ArchiveReport::Page> &ArchiveReport::paginate(QPaintDevice &de
     for (int l = 0; l < lineCount; ++l) {
         const double h = lineHeight(l);
         if (y + h > bottom && page.lineCount > 0) {
+            // The last line and its note do not go over alone: the line before goes with them.
+            const bool carry = l == lineCount - 1 && page.lineCount > 1;
+            if (carry)
+                --page.lineCount;
             pages_.push_back(page);
             page = Page{};
             page.tableHeader = false;
             page.firstRow = static_cast<int>(order_.size());
-            page.firstLine = l;
-            y = statHeaderHeight_;
+            page.firstLine = carry ? l - 1 : l;
+            page.lineCount = carry ? 1 : 0;
+            y = statHeaderHeight_ + (carry ? lineHeight(l - 1) : 0);
         }
         ++page.lineCount;
         y += h;

@@ -29,6 +29,9 @@ constexpr quint16 kDataDescriptor = 0x0008;
 constexpr quint32 kZip64Mark = 0xFFFFFFFF;
 constexpr qint64 kChunk = qint64(1) << 16;
 constexpr int kInflated = 1 << 18;
+// Compression of the edited members: at zlib's default (6) a sheet of 65,534 rows takes about
+// 0.7 s more to write for 5 % less; level 5 keeps the size within that and takes 0.4 s.
+constexpr int kLevel = 5;
 
 quint16 u16(const char *p) { return qFromLittleEndian<quint16>(p); }
 quint32 u32(const char *p) { return qFromLittleEndian<quint32>(p); }
@@ -112,7 +115,7 @@ bool readDirectory(QIODevice &in, std::vector<Member> &members)
 // Deflates what an editor gives, in one raw deflate stream, into out.
 class Deflater {
 public:
-    Deflater(QIODevice &out) : out_(out) { ok_ = deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+    Deflater(QIODevice &out) : out_(out) { ok_ = deflateInit2(&z_, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
     ~Deflater() { deflateEnd(&z_); }
     bool add(const QByteArray &plain, bool last)
     {
