@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
@@ -124,9 +125,20 @@ bool exportXls(const QString &path, const ArchiveTable &table, const std::vector
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return fail(QStringLiteral("cannot create a scratch folder: %1").arg(scratch.errorString()));
+    // The workbook the .xlsx export gives, converted.
+    const QString raw = scratch.filePath(QStringLiteral("raw.xlsx"));
     const QString xlsx = scratch.filePath(QStringLiteral("export.xlsx"));
-    if (!detail::writeWorkbook(xlsx, scratch.path(), table, order, setup, &why, progress))
+    if (!detail::writeWorkbook(raw, scratch.path(), table, order, setup, &why, progress))
         return fail(why);
+    {
+        QFile in(raw), out(xlsx);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+            return fail(QStringLiteral("cannot write a scratch file: %1").arg(out.errorString()));
+        const bool finished = detail::finishWorkbook(in, out, &why);
+        out.close();
+        if (!finished && (out.error() != QFileDevice::NoError || !QFile::remove(xlsx) || !QFile::copy(raw, xlsx)))
+            return fail(why);
+    }
     const QString outDir = scratch.filePath(QStringLiteral("out"));
     QDir().mkpath(outDir);
 

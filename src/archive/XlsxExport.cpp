@@ -355,6 +355,21 @@ bool writeWorkbook(const QString &file, const QString &scratchDir, const Archive
     return true;
 }
 
+bool finishWorkbook(QIODevice &raw, QIODevice &out, QString *why)
+{
+    // The properties name this program, and the cells' numbers are written as the shortest
+    // decimal of their value (the library writes 16 significant digits: 67.59999999999999 for
+    // the strength 67.6).
+    const ZipEditorFor editors = [](const QByteArray &name) -> std::unique_ptr<ZipMemberEditor> {
+        if (name == "docProps/app.xml")
+            return wholeMemberEditor(withApplication);
+        if (name.startsWith("xl/worksheets/sheet") && name.endsWith(".xml"))
+            return sheetNumberEditor();
+        return nullptr;
+    };
+    return rewriteZip(raw, out, editors, why);
+}
+
 } // namespace detail
 
 QByteArray excelDateTimeFormat(const QString &p)
@@ -434,23 +449,14 @@ bool exportXlsx(const QString &path, const ArchiveTable &table, const std::vecto
     if (!detail::writeWorkbook(file, scratch.path(), table, order, setup, &why, progress))
         return fail(why);
 
-    // Into place through the checked writer, corrected on the way: the properties name this
-    // program, and the cells' numbers are written as the shortest decimal of their value (the
-    // library writes 16 significant digits: 67.59999999999999 for the strength 67.6).
+    // Into place through the checked writer, corrected on the way.
     QFile written(file);
     if (!written.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot read the workbook: %1").arg(written.errorString()));
     files::CheckedFile target(path);
     if (!target.open())
         return fail(target.failure().text());
-    const ZipEditorFor editors = [](const QByteArray &name) -> std::unique_ptr<ZipMemberEditor> {
-        if (name == "docProps/app.xml")
-            return wholeMemberEditor(withApplication);
-        if (name.startsWith("xl/worksheets/sheet") && name.endsWith(".xml"))
-            return sheetNumberEditor();
-        return nullptr;
-    };
-    if (!rewriteZip(written, target, editors, &why)) {
+    if (!detail::finishWorkbook(written, target, &why)) {
         const bool writeFailed = target.failed();
         const files::FileError failure = target.failure();
         target.cancel();

@@ -18,6 +18,8 @@
 
 #include <QString>
 #include <functional>
+
+class QIODevice;
 #include <vector>
 
 namespace skeram {
@@ -68,11 +70,14 @@ QString converterProfileFolder();
 QByteArray excelDateTimeFormat(const QString &qtPattern);
 
 namespace detail {
-// Writes the workbook to file (a scratch file: the callers move it into place, the .xlsx export
-// with the program named in its properties).
+// Writes the workbook to file (a scratch file: the callers finish it and move it into place).
 bool writeWorkbook(const QString &file, const QString &scratchDir, const ArchiveTable &table,
                    const std::vector<int> &order, const WorkbookSetup &setup, QString *error,
                    const ExportProgress &progress);
+// Copies the library's workbook raw to out as the program gives it: docProps/app.xml naming this
+// program, every cell's number the shortest decimal of its value. False, with *why, when raw is
+// laid out otherwise than expected or out cannot be written.
+bool finishWorkbook(QIODevice &raw, QIODevice &out, QString *why);
 } // namespace detail
 
 } // namespace skeram

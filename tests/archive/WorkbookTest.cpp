@@ -391,6 +391,37 @@ TEST(ZipRewrite, PiecesAndDamage)
     EXPECT_FALSE(rewrite(flipped, &why));
 }
 
+// The .xls export converts the very workbook the .xlsx export gives: a stand-in converter that
+// copies its input shows which one it was handed.
+TEST(Workbook, XlsIsMadeFromTheFinishedWorkbook)
+{
+    QTemporaryDir dir, cache;
+    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    const QString converter = dir.filePath(QStringLiteral("soffice"));
+    {
+        QFile f(converter);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n"
+                "for a; do [ \"$prev\" = --outdir ] && out=$a; prev=$a; last=$a; done\n"
+                "cp \"$last\" \"$out/$(basename \"$last\" .xlsx).xls\"\n");
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    std::vector<ArchiveRow> rows = sampleRows(12);
+    rows[3].reliability = 67.59999999999999;
+    ArchiveTable t;
+    t.replaceAll(rows);
+    titled(t);
+    QString error;
+    const QString xlsx = dir.filePath(QStringLiteral("a.xlsx")), xls = dir.filePath(QStringLiteral("a.xls"));
+    ASSERT_TRUE(exportXlsx(xlsx, t, identity(12), QStringLiteral("Архив"), &error)) << error.toStdString();
+    ASSERT_TRUE(exportXls(xls, t, identity(12), QStringLiteral("Архив"), converter, &error)) << error.toStdString();
+    for (const char *part : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml", "docProps/app.xml", "xl/styles.xml"})
+        EXPECT_EQ(unzipped(xls, QString::fromLatin1(part)), unzipped(xlsx, QString::fromLatin1(part))) << part;
+    EXPECT_TRUE(sheetXml(xls, 1).contains(QStringLiteral("<v>67.6</v>")));
+    qputenv("XDG_CACHE_HOME", saved);
+}
+
 namespace {
 
 // LibreOffice's converter, run on its own profile; empty when it is not installed.
