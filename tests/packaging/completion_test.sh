@@ -30,7 +30,7 @@ check() {
   fi
 }
 
-check 'skeram-cli ' 'clock|convert|doctor|download|export|materials|objects|report|screenshot|show'
+check 'skeram-cli ' 'clock|convert|doctor|download|export|materials|objects|report|screenshot|show|stats'
 check 'skeram-cli d' 'doctor|download'
 check 'skeram-cli --' '--help|--lang|--unit|--usb-library|--usb-log|--version'
 check 'skeram-cli --unit ' 'kgf|mpa'
@@ -40,7 +40,11 @@ check 'skeram-cli --usb-library li' 'libusb-0.1.so.4'
 # Archives to read: *.skr in either case, and folders.
 check 'skeram-cli show ' 'B.SKR|a.skr|old site|site|with blank.skr'
 check 'skeram-cli show site/' 'site/c.skr'
-check 'skeram-cli show a.skr ' '--json'
+check 'skeram-cli show a.skr ' '--csv|--json|--separator'
+check 'skeram-cli show a.skr --csv --separator ' ',|;|tab'
+check 'skeram-cli stats a.skr -' '--by-object|--json|--unit'
+check 'skeram-cli export a.skr out.csv -' '--separator'
+check 'skeram-cli report a.skr out.pdf -' '--force'
 check 'skeram-cli --unit mpa export a.skr ' 'old site|old.xlsx|site'
 # A file to make: the name so far with each suffix the command writes.
 check 'skeram-cli export a.skr out' 'out.csv|out.xls|out.xlsx'
