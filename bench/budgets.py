@@ -21,6 +21,7 @@ BUDGETS = [
     ("100,000 rows: sort, slowest column", "BM_Sort/", "max_time", "ms", 300, True),
     ("100,000 rows: one search keystroke", "BM_SearchKeystroke", "time", "ms", 100, True),
     ("100,000 rows: statistics", "BM_Statistics/", "max_time", "ms", 50, True),
+    ("100,000 rows: statistics panel, half selected", "BM_StatisticsPanel", "time", "ms", 50, True),
     ("100,000 rows: memory", "BM_TableMemory", "MB", "MB", 100, True),
     ("text archive read: peak memory / file size", "BM_LoadMemory/text", "x_file", "x", 4, True),
     ("binary archive read: peak memory / file size", "BM_LoadMemory/binary", "x_file", "x", 2, True),
