@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test, in stages:
-#   normal  the build in build/ and every test, with the package checks
+#   normal  the build in build/ and every test, with the package checks; LibreOffice Calc is
+#           installed for it (the .xls export and the workbook as Calc prints it)
 #   asan    the whole build with AddressSanitizer + UndefinedBehaviorSanitizer, every test
 #   tsan    the worker, hand-off and end-to-end tests with ThreadSanitizer
 #   fuzz    every fuzz target for a short while (clang, libFuzzer)
@@ -54,6 +55,7 @@ for s in "${stages[@]}"; do
   case $s in
   normal)
     stage normal "build/ and every test, the package"
+    bash scripts/setup.sh office
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKERAM_TESTS=ON >/dev/null
     ninja -C build
     # The Debian package, for installing by hand; the test "package" makes and checks its own copy.

@@ -2,12 +2,16 @@
 // Budgets: 100,000 rows load in 0.3 s (binary) and 1 s (text), save in 1 s (either form); reading
 // an archive file takes at most four (text) and two (binary) times the file's size in memory;
 // 65,534 rows export to .xlsx in 3 s with at most 50 MB more memory; a 1,000-row report lays out and paints in 2 s.
+// .xls against .xlsx: the same rows converted by LibreOffice, with the profile it keeps, as a
+// multiple of the .xlsx export's time (reported, with the first export's time that builds the
+// profile, where LibreOffice is installed).
 
 #include "archive/ArchiveFile.h"
 #include "archive/Report.h"
 #include "archive/XlsxExport.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -167,6 +171,45 @@ void BM_ExportXlsx(benchmark::State &state)
         state.counters["extra_MB"] = extraMb;
 }
 
+void BM_ExportXls(benchmark::State &state)
+{
+    const QString converter = spreadsheetConverter();
+    if (converter.isEmpty()) {
+        state.SkipWithError("no LibreOffice (soffice) to convert with");
+        return;
+    }
+    // A cache folder of its own: the first export builds the kept profile, the others use it.
+    QTemporaryDir dir, cache;
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    const ArchiveTable &t = table(static_cast<int>(state.range(0)));
+    const std::vector<int> order = identity(t.size());
+    const QString sheet = QStringLiteral("Архив измерений");
+    QString error;
+    auto timed = [&](auto &&run) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!run())
+            state.SkipWithError(error.toStdString().c_str());
+        return clock.nsecsElapsed() / 1e6;
+    };
+    const double firstMs = timed([&] { return exportXls(dir.filePath(QStringLiteral("first.xls")), t, order, sheet, converter, &error); });
+    double xlsxMs = 1e300;
+    for (int i = 0; i < 3; ++i)
+        xlsxMs = std::min(xlsxMs, timed([&] { return exportXlsx(dir.filePath(QStringLiteral("a.xlsx")), t, order, sheet, &error); }));
+    double xlsMs = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        xlsMs += timed([&] { return exportXls(dir.filePath(QStringLiteral("a.xls")), t, order, sheet, converter, &error); });
+        ++runs;
+    }
+    qputenv("XDG_CACHE_HOME", savedCache);
+    state.counters["xlsx_ms"] = xlsxMs;
+    state.counters["first_xls_ms"] = firstMs;
+    if (runs > 0)
+        state.counters["x_xlsx"] = xlsMs / runs / xlsxMs;
+}
+
 void BM_Report(benchmark::State &state)
 {
     const ArchiveTable &t = table(1000);
@@ -197,6 +240,7 @@ BENCHMARK_CAPTURE(BM_Save, text, ArchiveForm::Text)->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(BM_LoadMemory, text, ArchiveForm::Text)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_LoadMemory, binary, ArchiveForm::Binary)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportXlsx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportXls)->Arg(320)->Arg(kMaxSheetRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Report)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

@@ -7,10 +7,12 @@
 #include "archive/ArchiveProxy.h"
 #include "archive/ArchiveTable.h"
 #include "archive/Statistics.h"
+#include "archive/StatisticsPanel.h"
 #include "archive/Units.h"
 #include "lang/Paths.h"
 
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -114,6 +116,25 @@ void BM_Statistics(benchmark::State &state)
     state.counters["objects"] = static_cast<double>(objects);
 }
 BENCHMARK(BM_Statistics)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_StatisticsPanel(benchmark::State &state)
+{
+    // The panel beside the chart, all of it: the rows shown, half of them selected, each object,
+    // and the table of figures filled.
+    ArchiveProxy proxy(&bigTable());
+    proxy.sort(F_DateTime, Qt::AscendingOrder);
+    QItemSelectionModel selection(&proxy);
+    selection.select(QItemSelection(proxy.index(0, 0), proxy.index(kRows / 2 - 1, 0)),
+                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    StatisticsPanel panel;
+    panel.attach(&proxy, &selection);
+    for (auto _ : state) {
+        panel.recomputeNow();
+        benchmark::DoNotOptimize(panel.lines().size());
+    }
+    state.counters["lines"] = static_cast<double>(panel.lines().size());
+}
+BENCHMARK(BM_StatisticsPanel)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_TableMemory(benchmark::State &state)
 {

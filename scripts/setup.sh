@@ -2,6 +2,9 @@
 # Installs every Debian package that building, running and testing skeram needs.
 # Idempotent: installs only what is missing and runs `apt-get update` only then.
 #   scripts/setup.sh           the Linux build and its tests
+#   scripts/setup.sh office    also LibreOffice Calc without a display, for the tests of the .xls
+#                              export and of the workbook as Calc prints it (large: about 80 MB to
+#                              download, 250 MB installed; test.sh's normal stage asks for it)
 #   scripts/setup.sh windows   also the Windows cross-build and Wine (large: only when asked)
 set -euo pipefail
 
@@ -21,10 +24,14 @@ packages=(
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
 )
-if [ "${1:-}" = windows ]; then
+for extra in "$@"; do
+  case $extra in
+  office) packages+=(libreoffice-calc-nogui) ;;
   # the Windows version (scripts/windows/build.sh) and its test under Wine
-  packages+=(g++-mingw-w64-x86-64-posix nsis wine64 zip xz-utils)
-fi
+  windows) packages+=(g++-mingw-w64-x86-64-posix nsis wine64 zip xz-utils) ;;
+  *) echo "setup.sh: no package set '$extra' (sets: office, windows)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

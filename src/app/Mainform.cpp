@@ -279,6 +279,7 @@ void TForm1::MemTableEhInit()
 void TForm1::EhLibInit()
 {
     DBGridEh->setProxy(DataSource);
+    DBGridEh->setUnit(options.Dimension() ? Unit::Kgf : Unit::MPa);
     DBGridEh->setHint(Mes().ArhivIzmereniy);
     DBGridEh->setLanguage(options.LangId());
     // The stored column layout comes back once the columns exist.
@@ -439,9 +440,10 @@ void TForm1::switchUnit(int dimension)
     kgs_cm2->setChecked(dimension == 1);
     MPa->setChecked(dimension == 0);
     applyArchiveTitles(*MemTableEh, Mes(), dimension);
+    const Unit unit = dimension ? Unit::Kgf : Unit::MPa;
+    DBGridEh->setUnit(unit);
     if (MemTableEh->isEmpty())
         return;
-    const Unit unit = dimension ? Unit::Kgf : Unit::MPa;
     const int current = DBGridEh->view()->currentIndex().row();
     MemTableEh->rewriteReliability([unit](double mpa) { return reliabilityFor(mpa, unit); });
     if (current >= 0 && current < DataSource->rowCount())

@@ -5,6 +5,7 @@
 
 #include "archive/ArchiveProxy.h"
 #include "archive/ArchiveTable.h"
+#include "archive/CsvExport.h"
 #include "archive/Report.h"
 #include "archive/XlsxExport.h"
 #include "lang/TextHolders.h"
@@ -30,7 +31,8 @@ namespace skeram {
 namespace {
 
 const QString kExportTitle = QStringLiteral("Экспорт в Excel");
-const QString kExportFilter = QStringLiteral("Excel 2003 (*.xls);;Excel 2007 (*.xlsx)");
+// CSV beside the workbooks: in the separator and decimal mark of the interface language.
+const QString kExportFilter = QStringLiteral("Excel 2003 (*.xls);;Excel 2007 (*.xlsx);;CSV (*.csv)");
 const QString kExportSuffix = QStringLiteral("xlsx");
 
 // Below this many rows the export is quick and a busy cursor is enough.
@@ -62,6 +64,7 @@ void TForm1::ExportToExelAccept(const QString &file) { SaveAsExcelFile(Mes().Arh
 void TForm1::SaveAsExcelFile(const QString &sheetName, const QString &file)
 {
     const bool xls = QFileInfo(file).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0;
+    const bool csv = QFileInfo(file).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
     QString converter;
     if (xls) {
         converter = spreadsheetConverter();
@@ -71,8 +74,10 @@ void TForm1::SaveAsExcelFile(const QString &sheetName, const QString &file)
             return;
         }
     }
-    // The rows the grid shows, in its order.
+    // The rows the grid shows, in its order; titles, statistics and footer in the interface language.
     const std::vector<int> order = DataSource->orderedRows(true);
+    WorkbookSetup setup(Mes(), MesStatistics(), options.Dimension() ? Unit::Kgf : Unit::MPa);
+    setup.sheetName = sheetName;
 
     bool ok;
     QString error;
@@ -104,8 +109,11 @@ void TForm1::SaveAsExcelFile(const QString &sheetName, const QString &file)
             }
         };
         try {
-            ok = xls ? exportXls(file, *MemTableEh, order, sheetName, converter, &error, step)
-                     : exportXlsx(file, *MemTableEh, order, sheetName, &error, step);
+            if (csv)
+                ok = exportCsv(file, *MemTableEh, order, &error, csvFormatFor(options.LangId()));
+            else
+                ok = xls ? exportXls(file, *MemTableEh, order, setup, converter, &error, step)
+                         : exportXlsx(file, *MemTableEh, order, setup, &error, step);
         } catch (const std::bad_alloc &) {
             ok = false;
             error = Mes().AllocError;
@@ -120,7 +128,7 @@ void TForm1::PrintExecute()
 {
     QPrinter printer(QPrinter::HighResolution);
     ArchiveReport::applyPageLayout(printer);
-    const ReportTexts texts = reportTexts(Mes());
+    const ReportTexts texts = reportTexts(Mes(), MesStatistics(), options.Dimension() ? Unit::Kgf : Unit::MPa);
     const std::vector<int> order = DataSource->orderedRows(true);
     ArchiveReport report(*MemTableEh, order, texts);
 

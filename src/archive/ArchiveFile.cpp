@@ -268,7 +268,11 @@ namespace {
 // An archive file read piece by piece through the one wrapper of the system's file calls.
 class FileSource final : public archivecodec::ByteSource {
 public:
-    explicit FileSource(native::Handle handle, qint64 size) : handle_(handle) { size_ = size; }
+    explicit FileSource(native::Handle handle, qint64 size, const FileProgress &progress)
+        : handle_(handle), progress_(progress)
+    {
+        size_ = size;
+    }
     ~FileSource() override { native::close(handle_); }
     qint64 read(char *into, qint64 max) override
     {
@@ -277,11 +281,16 @@ public:
             error = QStringLiteral("cannot read the file: %1").arg(native::errorText(code));
             return -1;
         }
+        done_ += got;
+        if (progress_)
+            progress_(done_, size_);
         return got;
     }
 
 private:
     native::Handle handle_;
+    const FileProgress &progress_;
+    qint64 done_ = 0;
 };
 
 ArchiveLoadResult refused(const QString &why)
@@ -323,7 +332,7 @@ ArchiveLoadResult loadArchiveData(const QByteArray &data)
     return decode(source);
 }
 
-ArchiveLoadResult loadArchive(const QString &path)
+ArchiveLoadResult loadArchive(const QString &path, const FileProgress &progress)
 {
     // Opened without waiting and looked at before a byte is read: a FIFO, a device or a folder
     // is refused here, and so is a file larger than any archive may be.
@@ -336,7 +345,7 @@ ArchiveLoadResult loadArchive(const QString &path)
         return refused(QStringLiteral("a folder, not an archive file"));
     if (kind != native::Kind::Regular)
         return refused(QStringLiteral("not a regular file (a device, a FIFO or a socket); nothing was read from it"));
-    FileSource source(handle, size);
+    FileSource source(handle, size, progress);
     if (size > kMaxArchiveMemory)
         return refused(QStringLiteral("the file holds %1 bytes; an archive this program reads holds at most %2")
                            .arg(size)
@@ -358,7 +367,7 @@ QByteArray encodeArchive(const ArchiveTable &table, const std::vector<int> &orde
 }
 
 bool saveArchive(const QString &path, const ArchiveTable &table, const std::vector<int> &order, ArchiveForm form,
-                 QString *error)
+                 QString *error, const FileProgress &progress)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -369,9 +378,24 @@ bool saveArchive(const QString &path, const ArchiveTable &table, const std::vect
         return fail(QStringLiteral("the row order names rows the table does not have"));
     const QByteArray bytes = encodeArchive(table, order, form);
     // Written beside the target and renamed over it: a failure leaves the old file whole.
-    files::FileError failure;
-    if (!files::writeFile(path, bytes, &failure))
-        return fail(failure.text());
+    if (!progress) {
+        files::FileError failure;
+        if (!files::writeFile(path, bytes, &failure))
+            return fail(failure.text());
+        return true;
+    }
+    // The same, piece by piece, telling how far it got.
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    files::CheckedFile file(path);
+    if (!file.open())
+        return fail(file.failure().text());
+    for (qsizetype at = 0; at < bytes.size() && !file.failed(); at += kPiece) {
+        const qsizetype n = std::min(kPiece, bytes.size() - at);
+        file.write(bytes.constData() + at, n);
+        progress(at + n, bytes.size());
+    }
+    if (!file.commit())
+        return fail(file.failure().text());
     return true;
 }
 

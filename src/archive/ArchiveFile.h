@@ -7,6 +7,7 @@
 #include "archive/ArchiveTable.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace skeram {
@@ -20,8 +21,11 @@ struct ArchiveLoadResult {
     std::vector<ArchiveRow> rows;
 };
 
+// Called now and then while a file is read or written: bytes so far and the file's size.
+using FileProgress = std::function<void(qint64 done, qint64 total)>;
+
 // Refuses anything but a regular file (a FIFO, a device, a folder) before a byte is read.
-ArchiveLoadResult loadArchive(const QString &path);
+ArchiveLoadResult loadArchive(const QString &path, const FileProgress &progress = {});
 ArchiveLoadResult loadArchiveData(const QByteArray &data);
 
 // The memory reading an archive may take for its rows: four times the file's size for the text
@@ -36,7 +40,7 @@ qint64 archiveMemoryAllowance(ArchiveForm form, qint64 fileSize);
 
 // Writes the rows of table in the given order (all rows in table order when order is empty).
 bool saveArchive(const QString &path, const ArchiveTable &table, const std::vector<int> &order, ArchiveForm form,
-                 QString *error);
+                 QString *error, const FileProgress &progress = {});
 QByteArray encodeArchive(const ArchiveTable &table, const std::vector<int> &order, ArchiveForm form);
 
 } // namespace skeram

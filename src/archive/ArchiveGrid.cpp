@@ -4,7 +4,9 @@
 #include "archive/ArchiveTable.h"
 #include "archive/DisplayFormat.h"
 #include "archive/ImpactChart.h"
+#include "archive/StatisticsPanel.h"
 #include "lang/IniFile.h"
+#include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -90,9 +93,23 @@ ArchiveGrid::ArchiveGrid(QWidget *parent) : QWidget(parent)
     view_->installEventFilter(this);
     view_->viewport()->installEventFilter(this);
 
-    chart_ = new ImpactChart(splitter_);
+    // The detail pane: the chart with its impacts' figures, and the statistics beside it.
+    detail_ = new QTabWidget(splitter_);
+    detail_->setObjectName(QStringLiteral("DetailTabs"));
+    detail_->setDocumentMode(true);
+    auto *impacts = new QWidget(detail_);
+    auto *impactsLayout = new QVBoxLayout(impacts);
+    impactsLayout->setContentsMargins(0, 0, 0, 0);
+    impactsLayout->setSpacing(0);
+    chart_ = new ImpactChart(impacts);
+    impactFigures_ = new ImpactFigures(impacts);
+    impactsLayout->addWidget(chart_, 1);
+    impactsLayout->addWidget(impactFigures_);
+    detail_->addTab(impacts, QString());
+    statistics_ = new StatisticsPanel(detail_);
+    detail_->addTab(statistics_, QString());
     splitter_->addWidget(view_);
-    splitter_->addWidget(chart_);
+    splitter_->addWidget(detail_);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
     splitter_->setSizes({kDetailHeight * 2, kDetailHeight});
@@ -190,6 +207,7 @@ void ArchiveGrid::setProxy(ArchiveProxy *proxy)
         frozen_->horizontalHeader()->viewport()->update();
     });
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showCurrentRowChart(); });
+    statistics_->attach(proxy, view_->selectionModel());
     connect(proxy, &QAbstractItemModel::modelReset, this, [this] {
         view_->setColumnHidden(F_Impacts, true);
         view_->setColumnHidden(F_MPa, true);
@@ -219,6 +237,28 @@ void ArchiveGrid::setLanguage(int lang)
     searchLabel_->setText(tr8(t.search) + u':');
     search_->setPlaceholderText(tr8(t.search));
     search_->setToolTip(tr8(t.searchHint));
+    retranslateDetail();
+}
+
+void ArchiveGrid::retranslateDetail()
+{
+    const TMesStatistics &t = MesStatistics();
+    detail_->setTabText(0, t.Impacts);
+    detail_->setTabText(1, t.Handle);
+    impactFigures_->retranslate();
+    statistics_->retranslate();
+}
+
+void ArchiveGrid::setUnit(Unit unit)
+{
+    unit_ = unit;
+    statistics_->setUnit(unit);
+    // The figures follow the unit; the chart keeps its bars and axes, as it always has.
+    const int r = currentSourceRow();
+    if (r >= 0) {
+        const ArchiveRow &row = proxy_->table()->row(r);
+        impactFigures_->showImpacts(row.impacts, row.numberImp, unit_);
+    }
 }
 
 void ArchiveGrid::setHint(const QString &hint)
@@ -253,10 +293,12 @@ void ArchiveGrid::showCurrentRowChart()
     const int r = currentSourceRow();
     if (r < 0) {
         chart_->showRow(QByteArray(), 0);
+        impactFigures_->clear();
         return;
     }
     const ArchiveRow &row = proxy_->table()->row(r);
     chart_->showRow(row.impacts, row.numberImp);
+    impactFigures_->showImpacts(row.impacts, row.numberImp, unit_);
     Q_EMIT currentRowChanged(r);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The archive grid: a search panel on top, the table with its first column frozen, and under it
-// the detail pane with the impact chart of the current row. Title clicks sort; the grid's own
-// delete command (Delete key, the indicator menu) removes the selected rows after asking.
+// the detail pane: one tab with the impact chart of the current row and its impacts' figures, one
+// with the statistics of the rows shown, selected and of each object. Title clicks sort; the
+// grid's own delete command (Delete key, the indicator menu) removes the selected rows after asking.
+
+#include "archive/Units.h"
 
 #include <QWidget>
 #include <array>
@@ -11,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QSplitter;
+class QTabWidget;
 class QTableView;
 class QToolButton;
 
@@ -19,7 +23,9 @@ namespace skeram {
 class ArchiveProxy;
 class ArchiveTable;
 class ImpactChart;
+class ImpactFigures;
 class IniFile;
+class StatisticsPanel;
 
 class ArchiveGrid : public QWidget {
     Q_OBJECT
@@ -31,7 +37,15 @@ public:
     QTableView *view() const { return view_; }
     QLineEdit *searchEdit() const { return search_; }
     ImpactChart *chart() const { return chart_; }
+    ImpactFigures *impactFigures() const { return impactFigures_; }
+    StatisticsPanel *statistics() const { return statistics_; }
+    QTabWidget *detailTabs() const { return detail_; }
     QSplitter *splitter() const { return splitter_; }
+
+    // The unit of the strength column, for the figures of the detail pane and the statistics.
+    void setUnit(Unit unit);
+    // The texts of the detail pane's tabs and figures (from the statistics holder).
+    void retranslateDetail();
 
     // The grid's own texts (search panel, menu, delete question): 0 Russian, 1 English.
     void setLanguage(int lang);
@@ -82,6 +96,10 @@ private:
     QTableView *frozen_ = nullptr;
     QToolButton *indicator_ = nullptr;
     ImpactChart *chart_ = nullptr;
+    ImpactFigures *impactFigures_ = nullptr;
+    StatisticsPanel *statistics_ = nullptr;
+    QTabWidget *detail_ = nullptr;
+    Unit unit_ = Unit::MPa;
     std::vector<double> weights_;
     bool fitting_ = false;
     bool splitterPlaced_ = false;

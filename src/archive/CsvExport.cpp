@@ -1,6 +1,7 @@
 #include "archive/CsvExport.h"
 
 #include "archive/CellText.h"
+#include "archive/StatisticsSummary.h"
 #include "lang/CheckedFile.h"
 
 #include <cmath>
@@ -9,23 +10,12 @@ namespace skeram {
 
 namespace {
 
-// Cells that hold a number the program formatted itself: a leading "-" there is a sign, and the
-// spreadsheet is meant to read the cell as the number it is.
-bool isNumberCell(const ArchiveTable &table, int row, int field)
-{
-    switch (field) {
-    case F_N:
-    case F_NumberImp:
-    case F_N_Object: return true;
-    case F_Reliability: return std::isfinite(table.row(row).reliability); // "nan", "-inf" are texts
-    default: return false;
-    }
-}
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-void putCell(QByteArray &out, const QString &text)
+void putCell(QByteArray &out, const QString &text, const CsvFormat &format)
 {
     const QByteArray utf8 = text.toUtf8();
-    const bool quote = utf8.contains(',') || utf8.contains('"') || utf8.contains('\n') || utf8.contains('\r');
+    const bool quote = text.contains(format.separator) || utf8.contains('"') || utf8.contains('\n') || utf8.contains('\r');
     if (!quote) {
         out += utf8;
         return;
@@ -39,31 +29,68 @@ void putCell(QByteArray &out, const QString &text)
     out += '"';
 }
 
+// A cell's text: numbers and dates formatted here, independent of the locale; texts cleaned and
+// guarded against being read as formulas.
+QString cellText(const ArchiveTable &table, int r, int field, const CsvFormat &format)
+{
+    const ArchiveRow &row = table.row(r);
+    switch (field) {
+    case F_N: return QString::number(row.n);
+    case F_NumberImp: return QString::number(row.numberImp);
+    case F_N_Object: return QString::number(row.nObject);
+    case F_DateTime: return row.dateTime.isValid() ? row.dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+    case F_Reliability:
+        if (std::isfinite(row.reliability)) {
+            QString text = QString::number(roundedFigure(row.reliability, kStrengthDecimals), 'f', kStrengthDecimals);
+            return text.replace(u'.', format.decimal);
+        }
+        break; // "nan", "-inf": a text like any other
+    default: break;
+    }
+    return guardFormula(cleanCellText(table.displayText(r, field)));
+}
+
 } // namespace
 
-QByteArray encodeCsv(const ArchiveTable &table, const std::vector<int> &order)
+CsvFormat csvFormatFor(int lang) { return (lang & 1) ? CsvFormat{u',', u'.'} : CsvFormat{u';', u','}; }
+
+bool parseCsvSeparator(const QString &text, QChar *separator)
+{
+    if (text == QLatin1String("tab")) {
+        *separator = u'\t';
+        return true;
+    }
+    if (text.size() != 1 || text[0] == u'"' || text[0] == u'\r' || text[0] == u'\n' || text[0].isSurrogate())
+        return false;
+    *separator = text[0];
+    return true;
+}
+
+QByteArray encodeCsv(const ArchiveTable &table, const std::vector<int> &order, const CsvFormat &format)
 {
     QByteArray out;
     out.reserve(static_cast<qsizetype>(order.size()) * 80 + 256);
+    const QByteArray separator = QString(format.separator).toUtf8();
+    out += kByteOrderMark;
     for (int c = 0; c < kVisibleFieldCount; ++c) {
         if (c)
-            out += ',';
-        putCell(out, guardFormula(cleanCellText(table.title(c))));
+            out += separator;
+        putCell(out, guardFormula(cleanCellText(table.title(c))), format);
     }
     out += "\r\n";
     for (const int r : order) {
         for (int c = 0; c < kVisibleFieldCount; ++c) {
             if (c)
-                out += ',';
-            const QString text = table.displayText(r, c);
-            putCell(out, isNumberCell(table, r, c) ? text : guardFormula(cleanCellText(text)));
+                out += separator;
+            putCell(out, cellText(table, r, c, format), format);
         }
         out += "\r\n";
     }
     return out;
 }
 
-bool exportCsv(const QString &path, const ArchiveTable &table, const std::vector<int> &order, QString *error)
+bool exportCsv(const QString &path, const ArchiveTable &table, const std::vector<int> &order, QString *error,
+               const CsvFormat &format)
 {
     for (const int r : order)
         if (r < 0 || r >= table.size()) {
@@ -71,7 +98,7 @@ bool exportCsv(const QString &path, const ArchiveTable &table, const std::vector
                 *error = QStringLiteral("the row order names rows the table does not have");
             return false;
         }
-    const QByteArray bytes = encodeCsv(table, order);
+    const QByteArray bytes = encodeCsv(table, order, format);
     files::FileError failure;
     if (!files::writeFile(path, bytes, &failure)) {
         if (error)

@@ -2,6 +2,7 @@
 
 #include "lang/NumberSymbols.h"
 
+#include <QByteArray>
 #include <algorithm>
 #include <cmath>
 
@@ -182,6 +183,26 @@ QString DisplayFormat::number(double v) const
         return out;
     }
     return locale_.toString(v, 'g', 15);
+}
+
+} // namespace skeram
+
+namespace skeram {
+
+QString DisplayFormat::fixed(double v, int decimals) const
+{
+    if (!std::isfinite(v))
+        return locale_.toString(v);
+    // Rounded as the decimal text shows it (halves away from zero), whatever the locale.
+    double rounded = QByteArray::number(v, 'f', decimals).toDouble();
+    if (rounded == 0)
+        rounded = 0.0; // no "-0.0"
+    QString text = QString::number(rounded, 'f', decimals);
+    if (decimal_ != u'.')
+        text.replace(u'.', decimal_);
+    if (minus_ != u'-')
+        text.replace(u'-', minus_);
+    return text;
 }
 
 } // namespace skeram

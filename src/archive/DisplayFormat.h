@@ -20,6 +20,9 @@ public:
 
     QString dateTime(const QDateTime &dt) const;
     QString number(double v) const;
+    // v rounded to decimals and written with them all (35.0, 2.15), with the decimal separator and
+    // minus sign of number(): figures in a column line up. A value that rounds to zero has no sign.
+    QString fixed(double v, int decimals) const;
     QString integer(qint64 v) const { return QString::number(v); }
     const QString &dateTimePattern() const { return pattern_; }
     QChar decimalPoint() const { return decimal_; }

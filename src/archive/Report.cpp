@@ -5,6 +5,7 @@
 #include "lang/TextHolders.h"
 
 #include <QFontMetricsF>
+#include <QStringList>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -15,9 +16,9 @@
 
 namespace skeram {
 
-ReportTexts reportTexts(const TMes &mes, const QDateTime &now)
+ReportTexts reportTexts(const TMes &mes, const TMesStatistics &statistics, Unit unit, const QDateTime &now)
 {
-    return {mes.ArhivIzmereniy + u' ' + DisplayFormat::system().dateTime(now), mes.PageOf[0], mes.PageOf[1]};
+    return {mes.ArhivIzmereniy + u' ' + DisplayFormat::system().dateTime(now), mes.PageOf[0], mes.PageOf[1], statistics, unit};
 }
 
 // Device-dependent sizes of one pass.
@@ -40,18 +41,18 @@ struct ArchiveReport::Metrics {
 
 namespace {
 
-QTextOption cellOption()
+QTextOption cellOption(Qt::Alignment align = Qt::AlignHCenter)
 {
-    QTextOption option(Qt::AlignHCenter);
+    QTextOption option(align);
     // A word longer than the column (a long material name) breaks inside the word.
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     return option;
 }
 
 // Lays out text in lines of width; returns the height of the lines.
-double layoutLines(QTextLayout &layout, double width)
+double layoutLines(QTextLayout &layout, double width, Qt::Alignment align = Qt::AlignHCenter)
 {
-    layout.setTextOption(cellOption());
+    layout.setTextOption(cellOption(align));
     layout.beginLayout();
     double y = 0;
     while (true) {
@@ -73,6 +74,25 @@ ArchiveReport::ArchiveReport(const ArchiveTable &table, std::vector<int> order, 
 {
     for (int c = 0; c < kVisibleFieldCount; ++c)
         titles_[static_cast<size_t>(c)] = table_.title(c);
+    const TMesStatistics &t = texts_.statistics;
+    lines_ = wholeAndObjects(table_, order_, texts_.unit, t.AllRows);
+    statColumns_ = statisticsColumns(lines_);
+    statTitles_ << t.Rows;
+    for (const StatColumn c : statColumns_)
+        statTitles_ << columnTitle(c, t);
+}
+
+QString ArchiveReport::statisticsHeading() const
+{
+    return texts_.statistics.Handle + QStringLiteral(" (") + table_.title(F_Reliability) + u')';
+}
+
+QString ArchiveReport::statisticsCell(int line, int column) const
+{
+    const StatisticsLine &l = lines_[static_cast<size_t>(line)];
+    if (column == 0)
+        return l.label;
+    return cellText(statColumns_[static_cast<size_t>(column - 1)], l.stats, DisplayFormat::system());
 }
 
 QFont ArchiveReport::titleFont() const
@@ -108,15 +128,15 @@ QString ArchiveReport::footerText(int page, int pageCount) const
     return texts_.pageOf0 + QString::number(page) + u' ' + texts_.pageOf1 + QString::number(pageCount);
 }
 
-double ArchiveReport::textHeight(const Metrics &m, const QFont &font, const QString &text, bool bold) const
+double ArchiveReport::textHeight(const Metrics &m, const QFont &font, const QString &text, bool bold, double width) const
 {
     const QFontMetricsF &fm = bold ? m.headerMetrics : m.cellMetrics;
     double lines;
-    if (text.isEmpty() || fm.horizontalAdvance(text) <= m.textWidth) {
+    if (text.isEmpty() || fm.horizontalAdvance(text) <= width) {
         lines = fm.height(); // the common case: one line, no layout needed
     } else {
         QTextLayout layout(text, font, m.device);
-        lines = layoutLines(layout, m.textWidth);
+        lines = layoutLines(layout, width);
     }
     return std::max(m.u(kBandHeight), lines + m.u(2 * kGapY));
 }
@@ -125,7 +145,7 @@ double ArchiveReport::headerHeight(const Metrics &m) const
 {
     double h = 0;
     for (const QString &t : titles_)
-        h = std::max(h, textHeight(m, m.header, t, true));
+        h = std::max(h, textHeight(m, m.header, t, true, m.textWidth));
     return h;
 }
 
@@ -134,8 +154,53 @@ double ArchiveReport::rowHeight(const Metrics &m, int orderIndex) const
     const int src = order_[static_cast<size_t>(orderIndex)];
     double h = 0;
     for (int c = 0; c < kVisibleFieldCount; ++c)
-        h = std::max(h, textHeight(m, m.cell, table_.displayText(src, c), false));
+        h = std::max(h, textHeight(m, m.cell, table_.displayText(src, c), false, m.textWidth));
     return h;
+}
+
+void ArchiveReport::layOutStatistics(const Metrics &m)
+{
+    const int columns = static_cast<int>(statTitles_.size());
+    const double gaps = m.u(2 * kGapX + 4);
+    // A figure column takes its widest value and the longest word of its title (a title wraps at
+    // its blanks); the first column takes its widest label, and what is left over.
+    statWidths_.assign(static_cast<size_t>(columns), 0.0);
+    for (int c = 1; c < columns; ++c) {
+        double w = m.u(kLeastStatColumn);
+        for (const QString &word : statTitles_[c].split(u' ', Qt::SkipEmptyParts))
+            w = std::max(w, m.headerMetrics.horizontalAdvance(word) + gaps);
+        for (int l = 0; l < static_cast<int>(lines_.size()); ++l)
+            w = std::max(w, (l == 0 ? m.headerMetrics : m.cellMetrics).horizontalAdvance(statisticsCell(l, c)) + gaps);
+        statWidths_[static_cast<size_t>(c)] = w;
+    }
+    double figures = 0;
+    for (int c = 1; c < columns; ++c)
+        figures += statWidths_[static_cast<size_t>(c)];
+    double label = m.headerMetrics.horizontalAdvance(statTitles_[0]) + gaps;
+    for (int l = 0; l < static_cast<int>(lines_.size()); ++l)
+        label = std::max(label, (l == 0 ? m.headerMetrics : m.cellMetrics).horizontalAdvance(statisticsCell(l, 0)) + gaps);
+    label = std::max(label, m.u(kLeastLabelColumn));
+    if (label + figures > m.width) {
+        // Too wide for the page: the first column gives way first, then every figure column
+        // alike (their titles then break inside words, as a long name does in the table).
+        label = std::max(m.u(kLeastLabelColumn), m.width - figures);
+        const double scale = std::min(1.0, (m.width - label) / figures);
+        for (int c = 1; c < columns; ++c)
+            statWidths_[static_cast<size_t>(c)] *= scale;
+    }
+    statWidths_[0] = label;
+
+    statHeaderHeight_ = 0;
+    for (int c = 0; c < columns; ++c)
+        statHeaderHeight_ = std::max(statHeaderHeight_, textHeight(m, m.header, statTitles_[c], true,
+                                                                   statWidths_[static_cast<size_t>(c)] - m.u(2 * kGapX)));
+    // The whole set's line is bold, as the titles; the objects' lines regular.
+    lineHeights_.assign(lines_.size(), 0.0);
+    for (int l = 0; l < static_cast<int>(lines_.size()); ++l)
+        for (int c = 0; c < columns; ++c)
+            lineHeights_[static_cast<size_t>(l)] =
+                std::max(lineHeights_[static_cast<size_t>(l)], textHeight(m, l == 0 ? m.header : m.cell, statisticsCell(l, c), l == 0,
+                                                                          statWidths_[static_cast<size_t>(c)] - m.u(2 * kGapX)));
 }
 
 const std::vector<ArchiveReport::Page> &ArchiveReport::paginate(QPaintDevice &device)
@@ -154,17 +219,53 @@ const std::vector<ArchiveReport::Page> &ArchiveReport::paginate(QPaintDevice &de
         // A row that does not fit goes to the next page; a page takes at least one row.
         if (y + h > bottom && page.rowCount > 0) {
             pages_.push_back(page);
-            page = Page{i, 0};
+            page = Page{};
+            page.firstRow = i;
             y = header;
         }
         ++page.rowCount;
+        y += h;
+    }
+
+    // The statistics: the heading, the titles and the first line together, or on a new page.
+    layOutStatistics(m);
+    const double note = anyIndicative(lines_) ? m.u(kBandHeight) : 0;
+    const int lineCount = static_cast<int>(lines_.size());
+    auto lineHeight = [&](int l) { return lineHeights_[static_cast<size_t>(l)] + (l == lineCount - 1 ? note : 0); };
+    const double heading = m.u(kSectionGap + kTitleHeight);
+    if (y + heading + statHeaderHeight_ + lineHeight(0) > bottom && (page.rowCount > 0 || page.tableHeader)) {
+        pages_.push_back(page);
+        page = Page{};
+        page.tableHeader = false;
+        page.firstRow = static_cast<int>(order_.size());
+        y = 0;
+    }
+    page.statisticsHeading = true;
+    page.firstLine = 0;
+    y += heading + statHeaderHeight_;
+    for (int l = 0; l < lineCount; ++l) {
+        const double h = lineHeight(l);
+        if (y + h > bottom && page.lineCount > 0) {
+            // The last line and its note do not go over alone: the line before goes with them.
+            const bool carry = l == lineCount - 1 && page.lineCount > 1;
+            if (carry)
+                --page.lineCount;
+            pages_.push_back(page);
+            page = Page{};
+            page.tableHeader = false;
+            page.firstRow = static_cast<int>(order_.size());
+            page.firstLine = carry ? l - 1 : l;
+            page.lineCount = carry ? 1 : 0;
+            y = statHeaderHeight_ + (carry ? lineHeight(l - 1) : 0);
+        }
+        ++page.lineCount;
         y += h;
     }
     pages_.push_back(page);
     return pages_;
 }
 
-int ArchiveReport::print(QPagedPaintDevice &device, QString *error)
+int ArchiveReport::print(QPagedPaintDevice &device, QString *error, const ReportProgress &progress)
 {
     paginate(device);
     const Metrics m(device, headerFont(), cellFont());
@@ -181,17 +282,28 @@ int ArchiveReport::print(QPagedPaintDevice &device, QString *error)
     frame.setWidthF(m.u(1));
     const double colWidth = m.u(kColumnWidth);
 
-    auto drawCell = [&](double x, double y, double h, const QString &text, const QFont &font) {
+    auto drawCellIn = [&](double x, double y, double w, double h, const QString &text, const QFont &font, Qt::Alignment align) {
         p.setPen(frame);
         p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(x, y, colWidth, h));
+        p.drawRect(QRectF(x, y, w, h));
         if (text.isEmpty())
             return;
         QTextLayout layout(text, font, &device);
-        const double textH = layoutLines(layout, m.textWidth);
-        // Centred across, and down the cell when the row is taller than this text.
+        const double textH = layoutLines(layout, w - m.u(2 * kGapX), align);
+        // Across as aligned, and centred down the cell when the row is taller than this text.
         const double top = y + std::max(m.u(kGapY), (h - textH) / 2);
         layout.draw(&p, QPointF(x + m.u(kGapX), top));
+    };
+    auto drawCell = [&](double x, double y, double h, const QString &text, const QFont &font) {
+        drawCellIn(x, y, colWidth, h, text, font, Qt::AlignHCenter);
+    };
+    auto drawStatisticsRow = [&](double y, double h, const QFont &font, auto textOf) {
+        double x = 0;
+        for (int c = 0; c < static_cast<int>(statWidths_.size()); ++c) {
+            const double w = statWidths_[static_cast<size_t>(c)];
+            drawCellIn(x, y, w, h, textOf(c), font, c == 0 ? Qt::AlignLeft : Qt::AlignHCenter);
+            x += w;
+        }
     };
 
     for (int n = 0; n < pageCount; ++n) {
@@ -208,11 +320,12 @@ int ArchiveReport::print(QPagedPaintDevice &device, QString *error)
             p.drawText(QRectF(0, 0, m.width, m.u(kTitleHeight)), Qt::AlignCenter | Qt::TextWordWrap, texts_.heading);
             y = m.u(kTitleHeight);
         }
-        for (int c = 0; c < kVisibleFieldCount; ++c)
-            drawCell(c * colWidth, y, header, titles_[static_cast<size_t>(c)], m.header);
-        y += header;
-
         const Page &page = pages_[static_cast<size_t>(n)];
+        if (page.tableHeader) {
+            for (int c = 0; c < kVisibleFieldCount; ++c)
+                drawCell(c * colWidth, y, header, titles_[static_cast<size_t>(c)], m.header);
+            y += header;
+        }
         for (int i = page.firstRow; i < page.firstRow + page.rowCount; ++i) {
             const double h = rowHeights_[static_cast<size_t>(i)];
             const int src = order_[static_cast<size_t>(i)];
@@ -221,17 +334,45 @@ int ArchiveReport::print(QPagedPaintDevice &device, QString *error)
             y += h;
         }
 
+        if (page.statisticsHeading) {
+            if (y > 0)
+                y += m.u(kSectionGap);
+            p.setFont(titleFont());
+            p.setPen(Qt::black);
+            p.drawText(QRectF(0, y, m.width, m.u(kTitleHeight)), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                       statisticsHeading());
+            y += m.u(kTitleHeight);
+        }
+        if (page.hasStatistics()) {
+            drawStatisticsRow(y, statHeaderHeight_, m.header, [&](int c) { return statTitles_[c]; });
+            y += statHeaderHeight_;
+            for (int l = page.firstLine; l < page.firstLine + page.lineCount; ++l) {
+                const double h = lineHeights_[static_cast<size_t>(l)];
+                drawStatisticsRow(y, h, l == 0 ? m.header : m.cell, [&](int c) { return statisticsCell(l, c); });
+                y += h;
+            }
+            if (page.firstLine + page.lineCount == static_cast<int>(lines_.size()) && anyIndicative(lines_)) {
+                p.setFont(m.cell);
+                p.setPen(Qt::black);
+                p.drawText(QRectF(0, y, m.width, m.u(kBandHeight)), Qt::AlignLeft | Qt::AlignVCenter,
+                           QString(QChar(kIndicativeMark)) + u' ' + texts_.statistics.Indicative);
+            }
+        }
+
         p.setFont(QFont(QStringLiteral("Arial"), 10));
         p.setPen(Qt::black);
         p.drawText(QRectF(0, m.height - m.u(kBandHeight), m.width, m.u(kBandHeight)), Qt::AlignRight | Qt::AlignVCenter,
                    footerText(n + 1, pageCount));
+        if (progress)
+            progress(n + 1, pageCount);
     }
     p.end();
     return pageCount;
 }
 
 bool writeReportPdf(const QString &path, const ArchiveTable &table, const std::vector<int> &order,
-                    const ReportTexts &texts, QString *error, int *pageCount, const QPageLayout &pageLayout)
+                    const ReportTexts &texts, QString *error, int *pageCount, const QPageLayout &pageLayout,
+                    const ReportProgress &progress)
 {
     QString why;
     // Every byte the PDF engine writes is checked; the file replaces the old one only when whole.
@@ -253,7 +394,7 @@ bool writeReportPdf(const QString &path, const ArchiveTable &table, const std::v
             ArchiveReport::applyPageLayout(writer);
         }
         ArchiveReport report(table, order, texts);
-        pages = report.print(writer, &why);
+        pages = report.print(writer, &why, progress);
     }
     if (pages == 0) {
         file.cancel();

@@ -13,9 +13,6 @@ namespace skeram {
 
 namespace {
 
-// kgf/cm² per MPa, the factor the unit conversion uses.
-constexpr double kKgfPerMPa = 100.0 * 0.10197162129779283;
-
 // Figures of one-decimal values carry binary rounding of about 1e-14 MPa; a characteristic
 // strength that equals a class number in decimals must still reach that class.
 constexpr double kClassTolerance = 1e-9;

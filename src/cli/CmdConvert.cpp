@@ -1,7 +1,9 @@
-// skeram-cli convert IN OUT --text|--binary: an archive file in the other form.
+// skeram-cli convert IN OUT --text|--binary: an archive file in the other form. A large file
+// shows how far reading and writing got, on a terminal.
 
 #include "archive/ArchiveFile.h"
 #include "cli/Cli.h"
+#include "cli/CliProgress.h"
 
 namespace skeram::cli {
 
@@ -25,7 +27,10 @@ int convert(Context &, const QStringList &args)
         err() << "Usage: skeram-cli convert IN OUT --text|--binary\n";
         return Usage;
     }
-    ArchiveLoadResult loaded = loadArchive(files[0]);
+    TerminalProgress progress("reading");
+    const FileProgress step = [&](qint64 done, qint64 total) { progress.show(done, total); };
+    ArchiveLoadResult loaded = loadArchive(files[0], step);
+    progress.finish();
     if (!loaded.ok) {
         err() << "skeram-cli: " << files[0] << ": " << loaded.error << '\n';
         return FileError;
@@ -33,7 +38,10 @@ int convert(Context &, const QStringList &args)
     ArchiveTable table;
     table.replaceAll(std::move(loaded.rows));
     QString error;
-    if (!saveArchive(files[1], table, {}, form == 1 ? ArchiveForm::Binary : ArchiveForm::Text, &error)) {
+    progress.setLabel("writing");
+    const bool saved = saveArchive(files[1], table, {}, form == 1 ? ArchiveForm::Binary : ArchiveForm::Text, &error, step);
+    progress.finish();
+    if (!saved) {
         err() << "skeram-cli: " << error << '\n';
         return FileError;
     }

@@ -4,6 +4,7 @@
 
 #include "archive/Report.h"
 #include "cli/CliArchive.h"
+#include "cli/CliProgress.h"
 
 #include <QFileInfo>
 
@@ -42,7 +43,11 @@ int report(Context &ctx, const QStringList &args)
         return status;
     QString error;
     int pages = 0;
-    if (!writeReportPdf(pdf, table, tableOrder(table), reportTexts(mes), &error, &pages)) {
+    TerminalProgress progress;
+    const bool written = writeReportPdf(pdf, table, tableOrder(table), reportTexts(mes, MesStatistics(), ctx.unit ? Unit::Kgf : Unit::MPa),
+                                        &error, &pages, QPageLayout(), [&](int done, int total) { progress.show(done, total); });
+    progress.finish();
+    if (!written) {
         err() << "skeram-cli: " << error << '\n';
         return FileError;
     }

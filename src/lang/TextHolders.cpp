@@ -251,6 +251,33 @@ constexpr Text<AB> kMonth[] = {
     {"Dec", " декабря ", item<&AB::Month, 11>},
 };
 
+// ---- "Statistics" -------------------------------------------------------------------------
+
+using ST = TMesStatistics;
+constexpr const char *kStatisticsSection = "Statistics";
+constexpr Text<ST> kStatistics[] = {
+    {"Handle", "Статистика", field<&ST::Handle>},
+    {"Impacts", "Удары", field<&ST::Impacts>},
+    {"AllRows", "Все строки", field<&ST::AllRows>},
+    {"FoundRows", "Найденные строки", field<&ST::FoundRows>},
+    {"SelectedRows", "Выделенные строки", field<&ST::SelectedRows>},
+    {"Rows", "Строки", field<&ST::Rows>},
+    {"Count", "Кол-во", field<&ST::Count>},
+    {"Mean", "Среднее", field<&ST::Mean>},
+    {"Median", "Медиана", field<&ST::Median>},
+    {"Stdev", "Ст. отклонение", field<&ST::Stdev>},
+    {"CV", "Коэф. вариации, %", field<&ST::CV>},
+    {"Min", "Мин.", field<&ST::Min>},
+    {"Max", "Макс.", field<&ST::Max>},
+    {"Characteristic", "Характеристическая прочность", field<&ST::Characteristic>},
+    {"Class", "Класс", field<&ST::Class>},
+    {"Excluded", "Исключено", field<&ST::Excluded>},
+    {"Indicative", "ориентировочно: меньше 6 значений", field<&ST::Indicative>},
+    {"Note", "Примечание", field<&ST::Note>},
+    {"Range", "Размах", field<&ST::Range>},
+    {"Marked", "Отмечено", field<&ST::Marked>},
+};
+
 // ---- reading ------------------------------------------------------------------------------
 
 template <typename Holder, std::size_t N>
@@ -259,6 +286,13 @@ void readSection(const IniFile &ini, const char *section, const Text<Holder> (&t
     const QString name = QString::fromLatin1(section);
     for (const Text<Holder> &t : table)
         t.slot(holder) = ini.readString(name, QString::fromLatin1(t.key), QString::fromUtf8(t.def));
+}
+
+template <typename Holder, std::size_t N>
+void builtIn(const Text<Holder> (&table)[N], Holder &holder)
+{
+    for (const Text<Holder> &t : table)
+        t.slot(holder) = QString::fromUtf8(t.def);
 }
 
 template <typename Holder, std::size_t N>
@@ -316,12 +350,32 @@ TMesAbout &MesAbout()
     return holder;
 }
 
+TMesStatistics &MesStatistics()
+{
+    static TMesStatistics holder;
+    return holder;
+}
+
 // ---- retranslation ------------------------------------------------------------------------
 
 MainFormTexts readMainFormTexts(int lang)
 {
     MainFormTexts texts;
     readSection(languageFile(lang), kMainFormSection, kMainForm, texts);
+    return texts;
+}
+
+MainFormTexts builtInMainFormTexts()
+{
+    MainFormTexts texts;
+    builtIn(kMainForm, texts);
+    return texts;
+}
+
+TMesStatistics builtInStatisticsTexts()
+{
+    TMesStatistics texts;
+    builtIn(kStatistics, texts);
     return texts;
 }
 
@@ -390,6 +444,11 @@ void retranslateAbout(int lang)
     readSection(ini, kMonthSection, kMonth, MesAbout());
 }
 
+void retranslateStatistics(int lang)
+{
+    readSection(languageFile(lang), kStatisticsSection, kStatistics, MesStatistics());
+}
+
 void retranslateAllHolders(int lang)
 {
     retranslateLibUSB(lang);
@@ -398,6 +457,7 @@ void retranslateAllHolders(int lang)
     retranslateMaterials(lang);
     retranslateScreenShot(lang);
     retranslateAbout(lang);
+    retranslateStatistics(lang);
 }
 
 const std::vector<LanguageKey> &languageKeys()
@@ -412,6 +472,7 @@ const std::vector<LanguageKey> &languageKeys()
         listSection(out, kScreenShotSection, kScreenShot);
         listSection(out, kAboutSection, kAbout);
         listSection(out, kMonthSection, kMonth);
+        listSection(out, kStatisticsSection, kStatistics);
         return out;
     }();
     return keys;

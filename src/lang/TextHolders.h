@@ -102,6 +102,15 @@ struct TMesAbout {
     bool operator==(const TMesAbout &) const = default;
 };
 
+// Section "Statistics": the statistics panel beside the impact chart, the figures of the current
+// measurement under it, the spreadsheet's statistics sheet and the report's statistics section.
+struct TMesStatistics {
+    QString Handle, Impacts, AllRows, FoundRows, SelectedRows, Rows, Count, Mean, Median, Stdev, CV, Min, Max,
+        Characteristic, Class, Excluded, Indicative, Note, Range, Marked;
+
+    bool operator==(const TMesStatistics &) const = default;
+};
+
 // The program-wide instances; empty until the first retranslation.
 TMes &Mes();
 TMesLibUSB &MesLibUSB();
@@ -110,9 +119,13 @@ TMesObjects &MesObjects();
 TMesMaterials &MesMaterials();
 TMesScreenShot &MesScreenShot();
 TMesAbout &MesAbout();
+TMesStatistics &MesStatistics();
 
 // Reads section "MainForm" of the language file of lang.
 MainFormTexts readMainFormTexts(int lang);
+// The built-in Russian texts, whatever the language files say.
+MainFormTexts builtInMainFormTexts();
+TMesStatistics builtInStatisticsTexts();
 // Keeps the texts of TMes out of the main window's section.
 void fillMes(const MainFormTexts &texts, TMes &mes);
 
@@ -125,6 +138,7 @@ void retranslateObjects(int lang);
 void retranslateMaterials(int lang);
 void retranslateScreenShot(int lang);
 void retranslateAbout(int lang); // "About", then "Month"
+void retranslateStatistics(int lang);
 
 // Every holder but the main window's, in the order UpdateLang calls them.
 void retranslateAllHolders(int lang);

@@ -449,6 +449,25 @@ TEST_F(MainFiles, ExportWritesTheShownRows)
     EXPECT_EQ(shown()[0].caption, kError);
 }
 
+// CSV from the window: the conventions of the interface language.
+TEST_F(MainFiles, CsvInTheInterfaceLanguage)
+{
+    fill(3);
+    form->ExportToExelAccept(dir.file(QStringLiteral("ru.csv")));
+    form->EnglishExecute();
+    form->ExportToExelAccept(dir.file(QStringLiteral("en.csv")));
+    EXPECT_TRUE(shown().empty());
+    for (const char *name : {"ru.csv", "en.csv"}) {
+        QFile f(dir.file(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        const QByteArray bytes = f.readAll();
+        EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << name;
+        const QByteArray second = bytes.split('\n').value(1);
+        const char separator = name[0] == 'r' ? ';' : ',';
+        EXPECT_EQ(second.count(separator), kVisibleFieldCount - 1) << name << ": " << second.toStdString();
+    }
+}
+
 TEST_F(MainFiles, XlsWithoutASpreadsheetApplication)
 {
     fill(3);

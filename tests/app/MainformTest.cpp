@@ -4,6 +4,7 @@
 #include "archive/ArchiveProxy.h"
 #include "archive/ArchiveTable.h"
 #include "archive/ImpactChart.h"
+#include "archive/StatisticsPanel.h"
 #include "archive/Units.h"
 #include "lang/IniFile.h"
 #include "lang/TextHolders.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -369,4 +371,31 @@ TEST_F(MainWindow, RowsOfExtremeValuesKeepTheWindowResponsive)
     f->kgs_cm2Execute(); // the unit switch rewrites every strength
     f->MPaExecute();
     EXPECT_LT(clock.elapsed(), 60000);
+}
+
+// The statistics beside the chart follow the window's unit and language.
+TEST_F(MainWindow, StatisticsFollowTheUnitAndTheLanguage)
+{
+    dir.copyFromBin(QStringLiteral("ENG.ini"));
+    auto f = make();
+    f->MemTableEh->appendRows({row(1, 25.0), row(2, 30.0), row(3, 35.0)});
+    StatisticsPanel *panel = f->DBGridEh->statistics();
+    EXPECT_EQ(f->DBGridEh->detailTabs()->tabText(1), QStringLiteral("Статистика"));
+    panel->recomputeNow();
+    ASSERT_FALSE(panel->lines().empty());
+    EXPECT_DOUBLE_EQ(panel->lines()[0].stats.mean, 30.0);
+    EXPECT_EQ(panel->unitLabel()->text(), QStringLiteral("Прочность, МПа"));
+
+    f->kgs_cm2Execute();
+    EXPECT_EQ(panel->unit(), Unit::Kgf);
+    panel->recomputeNow();
+    EXPECT_NEAR(panel->lines()[0].stats.mean, (254.9 + 305.9 + 356.9) / 3, 1e-9);
+    EXPECT_EQ(panel->unitLabel()->text(), QStringLiteral("Прочность, кгс/см2"));
+
+    f->EnglishExecute();
+    EXPECT_EQ(f->DBGridEh->detailTabs()->tabText(0), QStringLiteral("Impacts"));
+    EXPECT_EQ(f->DBGridEh->detailTabs()->tabText(1), QStringLiteral("Statistics"));
+    panel->recomputeNow();
+    EXPECT_EQ(panel->lines()[0].label, QStringLiteral("All rows"));
+    EXPECT_EQ(panel->unitLabel()->text(), QStringLiteral("Strength, kgf/cm²"));
 }

@@ -111,6 +111,26 @@ TEST(ArchiveTable, GeneralNumberFormat)
     EXPECT_EQ(ru.number(4294967295.0), QStringLiteral("4294967295")); // no group separator
 }
 
+// Figures in a column: every decimal written, the separator and sign of the locale, no "-0.0".
+TEST(ArchiveTable, FixedDecimalsWithTheLocalesSeparator)
+{
+    const DisplayFormat c(QLocale::c());
+    const DisplayFormat ru(QLocale(QLocale::Russian, QLocale::Russia));
+    const struct {
+        double v;
+        int decimals;
+        const char *c, *ru;
+    } cases[] = {
+        {35.0, 1, "35.0", "35,0"},          {67.59999999999999, 1, "67.6", "67,6"}, {19.3249, 2, "19.32", "19,32"},
+        {-7.06, 1, "-7.1", "-7,1"},         {-0.04, 1, "0.0", "0,0"},               {4294967295.0, 1, "4294967295.0", "4294967295,0"},
+        {0.25, 1, "0.3", "0,3"},            {12.0, 0, "12", "12"},
+    };
+    for (const auto &k : cases) {
+        EXPECT_EQ(c.fixed(k.v, k.decimals), QString::fromUtf8(k.c)) << k.v;
+        EXPECT_EQ(ru.fixed(k.v, k.decimals), QString::fromUtf8(k.ru)) << k.v;
+    }
+}
+
 TEST(ArchiveTable, HandMadeDateTimesMatchTheLocale)
 {
     const QDateTime dt = makeWallClock(2024, 3, 7, 9, 5, 3);

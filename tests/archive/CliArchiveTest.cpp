@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
@@ -376,4 +378,116 @@ TEST_F(CliArchive, HelpOnStandardOutput)
     EXPECT_EQ(unknown.status, 2);
     EXPECT_TRUE(unknown.out.isEmpty());
     EXPECT_TRUE(unknown.err.contains(QStringLiteral("Usage: skeram-cli")));
+namespace {
+
+// skeram-cli under a locale of its own.
+Result cliIn(const QString &locale, const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), locale);
+    env.insert(QStringLiteral("LANG"), locale);
+    p.setProcessEnvironment(env);
+    p.start(binDir() + QStringLiteral("/skeram-cli"), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+// CSV follows the interface language, never the process's locale: byte for byte the same under
+// C, Russian, English and German locales.
+TEST_F(CliArchive, CsvFollowsTheLanguageNotTheLocale)
+{
+    for (const char *lang : {"ru", "en"}) {
+        SCOPED_TRACE(lang);
+        QString first;
+        for (const char *locale : {"C.UTF-8", "ru_RU.UTF-8", "en_US.UTF-8", "de_DE.UTF-8"}) {
+            const Result r = cliIn(QString::fromLatin1(locale),
+                                   {QStringLiteral("--lang"), QString::fromLatin1(lang), QStringLiteral("export"), text, QStringLiteral("-")});
+            ASSERT_EQ(r.status, 0) << locale << ": " << r.err.toStdString();
+            if (first.isEmpty())
+                first = r.out;
+            EXPECT_EQ(r.out, first) << locale;
+        }
+        const QStringList lines = first.split(QStringLiteral("\r\n"));
+        ASSERT_GE(lines.size(), 2);
+        const bool russian = QLatin1String(lang) == QLatin1String("ru");
+        const QStringList cells = lines[1].split(russian ? u';' : u',');
+        ASSERT_EQ(cells.size(), kVisibleFieldCount) << lines[1].toStdString();
+        EXPECT_EQ(cells[F_Reliability], russian ? QStringLiteral("25,0") : QStringLiteral("25.0"));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(cells[F_DateTime]).hasMatch())
+            << cells[F_DateTime].toStdString();
+    }
+}
+
+TEST_F(CliArchive, SeparatorOfOnesOwn)
+{
+    ASSERT_EQ(cli({QStringLiteral("export"), text, file("t.csv"), QStringLiteral("--separator"), QStringLiteral("tab")}).status, 0);
+    QFile csv(file("t.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QByteArray bytes = csv.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QList<QByteArray> lines = bytes.mid(3).split('\n');
+    EXPECT_EQ(lines[1].count('\t'), kVisibleFieldCount - 1);
+    EXPECT_TRUE(lines[1].contains("\t25,0\t")) << "the decimal comma stays with the language";
+
+    const Result shown = cli({QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("show"), text, QStringLiteral("--csv"),
+                              QStringLiteral("--separator"), QStringLiteral("|")});
+    ASSERT_EQ(shown.status, 0) << shown.err.toStdString();
+    EXPECT_TRUE(shown.out.split(QStringLiteral("\r\n"))[1].contains(QStringLiteral("|25.0|")));
+    const Result piped = cli({QStringLiteral("export"), text, QStringLiteral("-"), QStringLiteral("--separator"), QStringLiteral(",")});
+    ASSERT_EQ(piped.status, 0);
+    EXPECT_TRUE(piped.out.contains(QStringLiteral(",\"25,0\","))) << "a cell that holds the separator is quoted";
+
+    const QStringList refused[] = {
+        {QStringLiteral("export"), text, file("x.csv"), QStringLiteral("--separator"), QStringLiteral("\"")},
+        {QStringLiteral("export"), text, file("x.csv"), QStringLiteral("--separator")},
+        {QStringLiteral("export"), text, file("x.csv"), QStringLiteral("--separator"), QStringLiteral(";;")},
+        {QStringLiteral("show"), text, QStringLiteral("--separator"), QStringLiteral(";")},
+    };
+    for (const QStringList &args : refused) {
+        const Result r = cli(args);
+        EXPECT_EQ(r.status, 2) << args.join(u' ').toStdString();
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(file("x.csv")));
+}
+
+// export, report and convert draw their progress on a terminal only: run with their output read
+// by another program, they say their result and nothing else.
+TEST_F(CliArchive, ProgressOnlyOnATerminal)
+{
+    ArchiveTable t;
+    t.replaceAll(sampleRows(3000));
+    const QString big = file("big.skr");
+    ASSERT_TRUE(saveArchive(big, t, {}, ArchiveForm::Text, nullptr));
+    const QStringList commands[] = {
+        {QStringLiteral("report"), big, file("big.pdf")},
+        {QStringLiteral("export"), big, file("big.xlsx")},
+        {QStringLiteral("convert"), big, file("big2.skr"), QStringLiteral("--binary")},
+    };
+    for (const QStringList &args : commands) {
+        const Result r = cli(args);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        // (Qt may note a missing XDG_RUNTIME_DIR there; no bar is drawn.)
+        EXPECT_FALSE(r.err.contains(u'\r') || r.err.contains(u'%') || r.err.contains(u'#'))
+            << args.front().toStdString() << ": " << r.err.toStdString();
+        EXPECT_EQ(r.out.count(u'\n'), 1) << r.out.toStdString();
+    }
+    // script(1) runs the command on a terminal of its own; a report of 3000 rows takes long enough
+    // for the bar to show.
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        GTEST_SKIP() << "skipped: no script(1) to give the tool a terminal";
+    QProcess p;
+    p.start(script, {QStringLiteral("-qec"), binDir() + QStringLiteral("/skeram-cli report ") + big + u' ' + file("tty.pdf"),
+                     QStringLiteral("/dev/null")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString seen = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 0) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("100%"))) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("\r[#"))) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("pages written to"))) << seen.toStdString();
 }

@@ -78,7 +78,7 @@ TEST(XlsxExport, ThreeRowsInTheOrderGiven)
     EXPECT_EQ(rowElements(sheet), 4);
     EXPECT_EQ(columnA(sheet), (std::vector<int>{3, 1, 2}));
     EXPECT_TRUE(xml.contains(QStringLiteral(">Бетон тяжёлый<")));
-    EXPECT_TRUE(xml.contains(QStringLiteral("<c r=\"C2\" s=\"1\"><v>20.3</v>"))) << "strength as a number";
+    EXPECT_TRUE(xml.contains(QRegularExpression(QStringLiteral("<c r=\"C2\" s=\"\\d+\"><v>20.3</v>")))) << "strength as a number";
     // The date is a number shown through a date-time format.
     static const QRegularExpression date(QStringLiteral("<c r=\"B2\" s=\"(\\d+)\"><v>([\\d.]+)</v>"));
     const auto m = date.match(xml);
@@ -90,7 +90,8 @@ TEST(XlsxExport, ThreeRowsInTheOrderGiven)
     EXPECT_EQ(xml.count(QStringLiteral("<col ")), kVisibleFieldCount);
     const QString styles = QString::fromUtf8(unzipped(path, QStringLiteral("xl/styles.xml")));
     EXPECT_TRUE(styles.contains(QStringLiteral("horizontal=\"center\"")));
-    EXPECT_TRUE(styles.contains(QStringLiteral("formatCode=\"d mmm yyyy hh:mm:ss\""))) << styles.toStdString();
+    // One date-time format that reads the same in Russian and English, whatever the locale.
+    EXPECT_TRUE(styles.contains(QStringLiteral("formatCode=\"dd.mm.yyyy hh:mm:ss\""))) << styles.toStdString();
 }
 
 TEST(XlsxExport, SheetsTakeTheNextRowsAndStopAtTheLast)
@@ -137,7 +138,9 @@ TEST(XlsxExport, EmptyTableGivesOneEmptySheet)
     QString error;
     ASSERT_TRUE(exportXlsx(path, t, {}, kSheet, &error)) << error.toStdString();
     const QString workbook = QString::fromUtf8(unzipped(path, QStringLiteral("xl/workbook.xml")));
-    EXPECT_EQ(workbook.count(QStringLiteral("<sheet ")), 1);
+    // The empty data sheet, and the statistics of no rows.
+    EXPECT_EQ(workbook.count(QStringLiteral("<sheet ")), 2);
+    EXPECT_TRUE(workbook.contains(QStringLiteral("<sheet name=\"Статистика\"")));
     EXPECT_EQ(rowElements(unzipped(path, QStringLiteral("xl/worksheets/sheet1.xml"))), 0);
 }
 
@@ -208,7 +211,8 @@ TEST(CsvExport, HeaderThenRowsAsTheGridShowsThem)
     titled(t);
     const QList<QByteArray> lines = encodeCsv(t, {1, 0}).split('\n');
     ASSERT_EQ(lines.size(), 4); // two rows, the header and what follows the last line end
-    EXPECT_EQ(QString::fromUtf8(lines[0]),
+    EXPECT_TRUE(lines[0].startsWith("\xEF\xBB\xBF")) << "a byte-order mark first";
+    EXPECT_EQ(QString::fromUtf8(lines[0].mid(3)),
               QStringLiteral("№,Дата,\"Прочность, МПа\",Класс прочности,Кол-во ударов,Объект,№ Объекта,Материал\r"));
     EXPECT_TRUE(QString::fromUtf8(lines[1]).startsWith(QStringLiteral("2,")));
     EXPECT_TRUE(QString::fromUtf8(lines[1]).contains(QStringLiteral(",\"Дом \"\"5\"\", кв\",")));
@@ -373,4 +377,64 @@ TEST(XlsxExport, CellsCarryOnlyWhatXmlAllows)
                                 QStringLiteral(">Материал<"), QStringLiteral(">=1+1<")})
         EXPECT_TRUE(sheet.contains(name)) << name.toStdString();
     EXPECT_TRUE(QString::fromUtf8(unzipped(path, QStringLiteral("xl/workbook.xml"))).contains(QStringLiteral("name=\"Архив1\"")));
+}
+
+// The spreadsheet conventions of the interface language: Russian ";" and a decimal comma,
+// English "," and a point; a separator of one's own; dates in ISO form, strengths with their one
+// decimal; quotes only where a cell holds the separator.
+TEST(CsvExport, SeparatorAndDecimalOfTheLanguage)
+{
+    std::vector<ArchiveRow> rows = sampleRows(2);
+    rows[0].dateTime = makeWallClock(2024, 1, 10, 16, 19, 43);
+    rows[0].reliability = 39.3;
+    rows[0].object = QStringLiteral("Дом; кв. 5");
+    rows[0].material = QStringLiteral("Бетон, М300");
+    rows[1].dateTime = makeWallClock(2024, 2, 3, 4, 5, 6);
+    rows[1].reliability = 67.59999999999999; // shown, and written, as 67.6
+    rows[1].object = QStringLiteral("Дом");
+    rows[1].material = QStringLiteral("Бетон");
+    ArchiveTable t;
+    t.replaceAll(rows);
+    titled(t);
+
+    const struct {
+        CsvFormat format;
+        const char *header, *first, *second;
+    } cases[] = {
+        {csvFormatFor(0), "№;Дата;Прочность, МПа;Класс прочности;Кол-во ударов;Объект;№ Объекта;Материал",
+         "1;2024-01-10 16:19:43;39,3;B16;6;\"Дом; кв. 5\";1;Бетон, М300", "2;2024-02-03 04:05:06;67,6;B17;7;Дом;2;Бетон"},
+        {csvFormatFor(1), "№,Дата,\"Прочность, МПа\",Класс прочности,Кол-во ударов,Объект,№ Объекта,Материал",
+         "1,2024-01-10 16:19:43,39.3,B16,6,Дом; кв. 5,1,\"Бетон, М300\"", "2,2024-02-03 04:05:06,67.6,B17,7,Дом,2,Бетон"},
+        {CsvFormat{u'\t', u','}, "№\tДата\tПрочность, МПа\tКласс прочности\tКол-во ударов\tОбъект\t№ Объекта\tМатериал",
+         "1\t2024-01-10 16:19:43\t39,3\tB16\t6\tДом; кв. 5\t1\tБетон, М300", "2\t2024-02-03 04:05:06\t67,6\tB17\t7\tДом\t2\tБетон"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.header);
+        const QByteArray csv = encodeCsv(t, {0, 1}, c.format);
+        ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines = QString::fromUtf8(csv.mid(3)).split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 4);
+        EXPECT_EQ(lines[0], QString::fromUtf8(c.header));
+        EXPECT_EQ(lines[1], QString::fromUtf8(c.first));
+        EXPECT_EQ(lines[2], QString::fromUtf8(c.second));
+        EXPECT_TRUE(lines[3].isEmpty());
+    }
+}
+
+TEST(CsvExport, SeparatorsTheOptionTakes)
+{
+    const struct {
+        const char *text;
+        bool ok;
+        char16_t separator;
+    } cases[] = {
+        {";", true, u';'}, {",", true, u','}, {"|", true, u'|'}, {"tab", true, u'\t'}, {"\t", true, u'\t'},
+        {"\"", false, 0}, {"\n", false, 0}, {"\r", false, 0}, {"", false, 0}, {";;", false, 0}, {"TAB", false, 0},
+    };
+    for (const auto &c : cases) {
+        QChar separator(u'?');
+        EXPECT_EQ(parseCsvSeparator(QString::fromUtf8(c.text), &separator), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(separator, QChar(c.separator)) << c.text;
+    }
 }

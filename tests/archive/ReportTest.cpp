@@ -1,4 +1,5 @@
 #include "ArchiveSamples.h"
+#include "archive/DisplayFormat.h"
 #include "archive/Report.h"
 
 #include <QPageLayout>
@@ -54,11 +55,21 @@ int pdfPages(const QString &pdf)
     return -1;
 }
 
+// Rows of one object, so that the statistics after them take a few lines.
+std::vector<ArchiveRow> oneObject(std::vector<ArchiveRow> rows)
+{
+    for (ArchiveRow &r : rows) {
+        r.object = QStringLiteral("Объект");
+        r.nObject = 1;
+    }
+    return rows;
+}
+
 // How many rows of sample data make three pages on the writer's paper.
 int rowsForThreePages()
 {
     ArchiveTable t;
-    t.replaceAll(sampleRows(400));
+    t.replaceAll(oneObject(sampleRows(400)));
     titled(t);
     QPdfWriter writer(QStringLiteral("/dev/null"));
     writer.setPageSize(QPageSize(QPageSize::A4));
@@ -106,7 +117,7 @@ TEST(Report, ColumnTitlesOnEveryPageAndPageNumbers)
 {
     const int n = rowsForThreePages();
     ArchiveTable t;
-    t.replaceAll(sampleRows(n));
+    t.replaceAll(oneObject(sampleRows(n)));
     titled(t);
     // The grid's order: last row first.
     std::vector<int> order = identity(n);
@@ -173,8 +184,77 @@ TEST(Report, LongTextsWrapAndTheRowGrows)
     const QString pdf = dir.filePath(QStringLiteral("wrap.pdf"));
     QString error;
     ASSERT_TRUE(writeReportPdf(pdf, t, {0, 1}, kTexts, &error)) << error.toStdString();
-    const QString text = pdfText(pdf);
+    // The table, before the statistics (whose first column takes whole names).
+    const QString text = pdfText(pdf).section(QStringLiteral("Статистика"), 0, 0);
     // "Железобетонный" is wider than its column and breaks inside the word.
     EXPECT_FALSE(text.contains(QStringLiteral("Железобетонный")));
     EXPECT_TRUE(text.contains(QStringLiteral("Железобетон")));
+}
+
+// After the table, the statistics: the whole set and each object, once each, the section's
+// titles at the top of every page it runs over, and every page counted in "Страница N из M".
+TEST(Report, StatisticsFollowTheTableAndAreCounted)
+{
+    ArchiveTable t;
+    t.replaceAll(sampleRows(60)); // 29 objects of two or three rows: every one indicative
+    titled(t);
+    QPdfWriter probe(QStringLiteral("/dev/null"));
+    probe.setPageSize(QPageSize(QPageSize::A4));
+    ArchiveReport::applyPageLayout(probe);
+    ArchiveReport layout(t, identity(60), kTexts);
+    const std::vector<ArchiveReport::Page> planned = layout.paginate(probe);
+    ASSERT_EQ(layout.statisticsLines().size(), 30u);
+    int statisticsPages = 0;
+    for (const ArchiveReport::Page &p : planned)
+        statisticsPages += p.hasStatistics() ? 1 : 0;
+    ASSERT_GE(statisticsPages, 2) << "the section runs over a page break";
+    EXPECT_FALSE(planned.back().tableHeader) << "a page of statistics only carries no table titles";
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("stats.pdf"));
+    QString error;
+    int pages = 0;
+    ASSERT_TRUE(writeReportPdf(pdf, t, identity(60), kTexts, &error, &pages)) << error.toStdString();
+    ASSERT_EQ(pages, static_cast<int>(planned.size()));
+    ASSERT_EQ(pdfPages(pdf), pages);
+    QString all;
+    for (int p = 1; p <= pages; ++p) {
+        SCOPED_TRACE(p);
+        const QString text = pdfText(pdf, p);
+        all += text;
+        EXPECT_TRUE(text.contains(QStringLiteral("Страница %1 из %2").arg(p).arg(pages))) << text.toStdString();
+        const ArchiveReport::Page &page = planned[static_cast<size_t>(p - 1)];
+        EXPECT_EQ(text.contains(QStringLiteral("Характеристическая")), page.hasStatistics());
+        EXPECT_EQ(text.contains(QStringLiteral("Материал")), page.tableHeader);
+    }
+    EXPECT_EQ(all.count(QStringLiteral("Статистика (Прочность, МПа)")), 1);
+    EXPECT_EQ(all.count(QStringLiteral("Все строки")), 1);
+    for (int k = 0; k < 29; ++k)
+        EXPECT_EQ(all.count(QStringLiteral("Объект %1 (%1) ").arg(k)), 1) << k;
+    EXPECT_EQ(all.count(QStringLiteral("* ориентировочно: меньше 6 значений")), 1);
+    // The whole set's figures as the core gives them, rounded and formatted as shown.
+    const QString whole = all.section(QStringLiteral("Все строки"), 1).section(u'\n', 0, 0).simplified();
+    const StrengthStats s = describeRows(t, identity(60), Unit::MPa);
+    QStringList figures;
+    for (const StatColumn c : statisticsColumns(layout.statisticsLines()))
+        figures << cellText(c, s, DisplayFormat::system());
+    EXPECT_EQ(whole, figures.join(u' ')) << whole.toStdString();
+}
+
+TEST(Report, StatisticsInTheUnitShown)
+{
+    std::vector<ArchiveRow> rows = sampleRows(8);
+    for (ArchiveRow &r : rows)
+        r.reliability = reliabilityFor(r.mpa, Unit::Kgf);
+    ArchiveTable t;
+    t.replaceAll(rows);
+    titled(t);
+    t.setTitle(F_Reliability, QStringLiteral("Прочность, кгс/см2"));
+    ReportTexts texts = kTexts;
+    texts.unit = Unit::Kgf;
+    ArchiveReport report(t, identity(8), texts);
+    EXPECT_EQ(report.statisticsHeading(), QStringLiteral("Статистика (Прочность, кгс/см2)"));
+    const StrengthStats kgf = describeRows(t, identity(8), Unit::Kgf);
+    EXPECT_EQ(report.statisticsLines().front().stats.mean, kgf.mean);
+    EXPECT_GT(kgf.mean, 200.0);
 }

@@ -14,6 +14,7 @@ struct HolderSnapshot {
     TMesMaterials materials;
     TMesScreenShot screen;
     TMesAbout about;
+    TMesStatistics statistics;
 
     bool operator==(const HolderSnapshot &) const = default;
 };
@@ -32,6 +33,7 @@ inline HolderSnapshot retranslateEverything(int lang)
     s.materials = MesMaterials();
     s.screen = MesScreenShot();
     s.about = MesAbout();
+    s.statistics = MesStatistics();
     return s;
 }
 

@@ -91,6 +91,9 @@ TEST(TextHolders, WithoutLanguageFileEverythingIsRussian)
         EXPECT_EQ(s.about.OpenSiteHint, u("Открыть страничку ООО НПП \"Ворлант\" в интернете"));
         EXPECT_EQ(s.about.Month[0], u(" января "));
         EXPECT_EQ(s.about.Month[11], u(" декабря "));
+        EXPECT_EQ(s.statistics.Handle, u("Статистика"));
+        EXPECT_EQ(s.statistics.Characteristic, u("Характеристическая прочность"));
+        EXPECT_EQ(s.statistics.CV, u("Коэф. вариации, %"));
     }
 }
 
@@ -178,6 +181,16 @@ TEST(TextHolders, EveryKeyFillsItsOwnMember)
     const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(s.about.Month[i], u("Month/") + u(months[i])) << months[i];
+
+    using ST = TMesStatistics;
+    static const Member<ST> statistics[] = {
+        {&ST::Handle, "Handle"}, {&ST::Impacts, "Impacts"}, {&ST::AllRows, "AllRows"}, {&ST::FoundRows, "FoundRows"},
+        {&ST::SelectedRows, "SelectedRows"}, {&ST::Rows, "Rows"}, {&ST::Count, "Count"}, {&ST::Mean, "Mean"},
+        {&ST::Median, "Median"}, {&ST::Stdev, "Stdev"}, {&ST::CV, "CV"}, {&ST::Min, "Min"}, {&ST::Max, "Max"},
+        {&ST::Characteristic, "Characteristic"}, {&ST::Class, "Class"}, {&ST::Excluded, "Excluded"},
+        {&ST::Indicative, "Indicative"}, {&ST::Note, "Note"}, {&ST::Range, "Range"}, {&ST::Marked, "Marked"},
+    };
+    expectMembers(s.statistics, "Statistics", statistics);
 }
 
 // The LibUSB slots, checked through the libusb results that pick them.
@@ -284,13 +297,13 @@ TEST(TextHolders, PartialFileChangesExactlyItsKeys)
 TEST(TextHolders, CatalogueListsEverySectionInReadingOrder)
 {
     const std::vector<LanguageKey> &keys = languageKeys();
-    ASSERT_EQ(keys.size(), 63u + 31 + 19 + 4 + 4 + 7 + 11 + 12);
+    ASSERT_EQ(keys.size(), 63u + 31 + 19 + 4 + 4 + 7 + 11 + 12 + 20);
     QStringList order;
     for (const LanguageKey &k : keys)
         if (order.isEmpty() || order.back() != k.section)
             order << k.section;
     EXPECT_EQ(order, (QStringList{"MainForm", "LibUSB", "ProgressDownload", "Objects", "Materials", "ScreenShot",
-                                  "About", "Month"}));
+                                  "About", "Month", "Statistics"}));
     QSet<QString> unique;
     for (const LanguageKey &k : keys) {
         EXPECT_FALSE(k.defaultText.isEmpty()) << k.key.toStdString();

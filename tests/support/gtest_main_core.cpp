@@ -7,6 +7,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("LC_ALL"))
         qputenv("LC_ALL", "C.UTF-8");
     QCoreApplication app(argc, argv);
+    // What the programs keep in the user's cache (the spreadsheet converter's profile) stays in
+    // the build, shared by the test runs, never in the home of whoever runs them.
+    if (qEnvironmentVariableIsEmpty("XDG_CACHE_HOME"))
+        qputenv("XDG_CACHE_HOME", (QCoreApplication::applicationDirPath() + QStringLiteral("/cache")).toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
