@@ -17,6 +17,7 @@ packages=(
   qt6-translations-l10n qt6-qpa-plugins fonts-dejavu-core fonts-liberation2
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils unzip imagemagick xauth xvfb python3
+  locales # localedef: the tests run the tools under Russian and German locales
   umockdev libumockdev-dev
   # packaging checks
   desktop-file-utils appstream dpkg-dev file

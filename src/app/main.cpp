@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTextStream>
+#include <clocale>
 #include <cstdio>
 #include <exception>
 
@@ -74,6 +75,10 @@ int main(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
+    // The application object has adopted the user's locale in the C library, so that printf and
+    // strtod would write and read "39,3" under a Russian one; the spreadsheet library and every
+    // number written to a file need the point.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("skeram"));
     QApplication::setApplicationVersion(QString::fromLatin1(build::kProductVersion));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));

@@ -1,5 +1,6 @@
-// skeram-cli show ARCHIVE [--json|--csv]: the rows of an archive file, as text columns (one row
-// per line, tabs between the cells), as a JSON array or as CSV, strengths in the unit of --unit.
+// skeram-cli show ARCHIVE [--json|--csv [--separator C]]: the rows of an archive file, as text
+// columns (one row per line, tabs between the cells), as a JSON array or as CSV (as export writes
+// it, in the conventions of --lang), strengths in the unit of --unit.
 
 #include "archive/CsvExport.h"
 #include "archive/ImpactList.h"
@@ -11,7 +12,6 @@
 #include <QJsonObject>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace skeram::cli {
 
@@ -20,10 +20,13 @@ namespace {
 // A float as the shortest decimal that reads back as the same float (31.1, not 31.100000381...).
 double shortest(float v)
 {
+    // to_chars and from_chars, never strtod: they ignore the C library's locale, which may want
+    // a decimal comma.
     char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf - 1, v);
-    *r.ptr = '\0';
-    return std::strtod(buf, nullptr);
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    double d = v;
+    std::from_chars(buf, r.ptr, d);
+    return d;
 }
 
 // JSON has no NaN nor infinity: a value that is not a finite number is written as null.
@@ -51,20 +54,29 @@ QJsonObject rowJson(const ArchiveRow &r)
 int show(Context &ctx, const QStringList &args)
 {
     QStringList files;
-    bool json = false, csv = false;
+    bool json = false, csv = false, separator = false;
     bool unknown = false;
-    for (const QString &a : args) {
-        if (a == QLatin1String("--json"))
+    CsvFormat format = csvFormatFor(ctx.lang);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--json")) {
             json = true;
-        else if (a == QLatin1String("--csv"))
+        } else if (a == QLatin1String("--csv")) {
             csv = true;
-        else if (a.startsWith(QLatin1String("--")))
+        } else if (a == QLatin1String("--separator")) {
+            separator = true;
+            if (i + 1 >= args.size() || !parseCsvSeparator(args[++i], &format.separator)) {
+                err() << "skeram-cli: --separator takes one character (not a quote nor a line break) or \"tab\"\n";
+                return Usage;
+            }
+        } else if (a.startsWith(QLatin1String("--"))) {
             unknown = true;
-        else
+        } else {
             files << a;
+        }
     }
-    if (files.size() != 1 || unknown || (json && csv)) {
-        err() << "Usage: skeram-cli show ARCHIVE [--json|--csv]\n";
+    if (files.size() != 1 || unknown || (json && csv) || (separator && !csv)) {
+        err() << "Usage: skeram-cli show ARCHIVE [--json|--csv [--separator C]]\n";
         return Usage;
     }
     ArchiveTable table;
@@ -91,7 +103,7 @@ int show(Context &ctx, const QStringList &args)
         return Done;
     }
     if (csv)
-        return writeStandardOutput(encodeCsv(table, tableOrder(table)));
+        return writeStandardOutput(encodeCsv(table, tableOrder(table), format));
     // A tab or line break inside a name would split its row: such characters are written escaped.
     QStringList line;
     for (int f = 0; f < kVisibleFieldCount; ++f)
@@ -108,10 +120,10 @@ int show(Context &ctx, const QStringList &args)
 
 } // namespace
 
-SKERAM_CLI_COMMAND("show", "show ARCHIVE.skr [--json|--csv]",
+SKERAM_CLI_COMMAND("show", "show ARCHIVE.skr [--json|--csv [--separator C]]",
     "Prints the rows of an archive, tab-separated with control characters escaped, as a JSON array\n"
-    "with --json (null for a value that is not a finite number), or as CSV with --csv; strengths in\n"
-    "the unit of --unit.",
+    "with --json (null for a value that is not a finite number), or as CSV with --csv (the\n"
+    "separator as export's, or --separator); strengths in the unit of --unit.",
     show);
 
 } // namespace skeram::cli

@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -108,6 +109,10 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_FONTDIR", (qEnvironmentVariable("WINDIR") + QStringLiteral("\\Fonts")).toLocal8Bit());
 #endif
     std::unique_ptr<QCoreApplication> app(paints ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
+    // The application object has adopted the user's locale in the C library, so that printf and
+    // strtod would write and read "39,3" under a Russian one; the spreadsheet library and every
+    // number written to a file need the point.
+    std::setlocale(LC_NUMERIC, "C");
     QCoreApplication::setApplicationName(QStringLiteral("skeram-cli"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(skeram::build::kProductVersion));
 

@@ -378,13 +378,34 @@ TEST_F(CliArchive, HelpOnStandardOutput)
     EXPECT_EQ(unknown.status, 2);
     EXPECT_TRUE(unknown.out.isEmpty());
     EXPECT_TRUE(unknown.err.contains(QStringLiteral("Usage: skeram-cli")));
+}
+
 namespace {
+
+// The locales the tests run the tool under, compiled once into a folder of their own: a machine
+// has only C and C.UTF-8 unless someone generated more, and an absent locale would quietly test C.
+QString localeFolder()
+{
+    static QTemporaryDir folder;
+    static const bool made = [] {
+        for (const char *name : {"ru_RU", "en_US", "de_DE"}) {
+            const int status = QProcess::execute(QStringLiteral("localedef"),
+                {QStringLiteral("-i"), QString::fromLatin1(name), QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                 folder.filePath(QString::fromLatin1(name) + QStringLiteral(".UTF-8"))});
+            if (status != 0)
+                return false;
+        }
+        return true;
+    }();
+    return made ? folder.path() : QString();
+}
 
 // skeram-cli under a locale of its own.
 Result cliIn(const QString &locale, const QStringList &args)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LOCPATH"), localeFolder());
     env.insert(QStringLiteral("LC_ALL"), locale);
     env.insert(QStringLiteral("LANG"), locale);
     p.setProcessEnvironment(env);
@@ -400,6 +421,7 @@ Result cliIn(const QString &locale, const QStringList &args)
 // C, Russian, English and German locales.
 TEST_F(CliArchive, CsvFollowsTheLanguageNotTheLocale)
 {
+    ASSERT_FALSE(localeFolder().isEmpty()) << "localedef could not compile the test locales (package locales)";
     for (const char *lang : {"ru", "en"}) {
         SCOPED_TRACE(lang);
         QString first;
@@ -419,6 +441,45 @@ TEST_F(CliArchive, CsvFollowsTheLanguageNotTheLocale)
         EXPECT_EQ(cells[F_Reliability], russian ? QStringLiteral("25,0") : QStringLiteral("25.0"));
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(cells[F_DateTime]).hasMatch())
             << cells[F_DateTime].toStdString();
+    }
+}
+
+// Under a locale with a decimal comma the C library parses and prints numbers its way once Qt
+// has adopted the locale; the JSON's impacts and the workbook's numbers must not notice.
+TEST_F(CliArchive, NumbersNeverFollowTheProcessLocale)
+{
+    ASSERT_FALSE(localeFolder().isEmpty()) << "localedef could not compile the test locales (package locales)";
+    QByteArray firstSheet;
+    QString firstJson;
+    for (const char *locale : {"C.UTF-8", "ru_RU.UTF-8", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const Result json = cliIn(QString::fromLatin1(locale), {QStringLiteral("show"), text, QStringLiteral("--json")});
+        ASSERT_EQ(json.status, 0) << json.err.toStdString();
+        const QJsonArray rows = QJsonDocument::fromJson(json.out.toUtf8()).array();
+        ASSERT_EQ(rows.size(), 3);
+        bool fraction = false;
+        for (const QJsonValue row : rows)
+            for (const QJsonValue impact : row.toObject()[QStringLiteral("Impacts")].toArray())
+                fraction = fraction || std::floor(impact.toArray()[0].toDouble()) != impact.toArray()[0].toDouble();
+        EXPECT_TRUE(fraction) << "every impact came out whole: " << json.out.left(300).toStdString();
+
+        const QString book = file("l.xlsx");
+        QFile::remove(book);
+        const Result x = cliIn(QString::fromLatin1(locale), {QStringLiteral("export"), text, book});
+        ASSERT_EQ(x.status, 0) << x.err.toStdString();
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), book, QStringLiteral("xl/worksheets/sheet1.xml")});
+        ASSERT_TRUE(unzip.waitForFinished(30000));
+        const QByteArray sheet = unzip.readAllStandardOutput();
+        ASSERT_FALSE(sheet.isEmpty());
+        EXPECT_FALSE(QRegularExpression(QStringLiteral("<v>[^<]*,")).match(QString::fromUtf8(sheet)).hasMatch())
+            << "a number with a decimal comma in the sheet";
+        if (firstJson.isEmpty()) {
+            firstJson = json.out;
+            firstSheet = sheet;
+        }
+        EXPECT_EQ(json.out, firstJson);
+        EXPECT_EQ(sheet, firstSheet);
     }
 }
 
