@@ -15,9 +15,12 @@ if(SKERAM_SANITIZE)
   if(MSVC AND NOT SKERAM_SANITIZE STREQUAL "address")
     message(FATAL_ERROR "MSVC builds with SKERAM_SANITIZE=address only, not ${SKERAM_SANITIZE}")
   endif()
+  # The list of sanitizers is comma-separated, and a comma separates a generator expression's
+  # arguments.
+  string(REPLACE "," "$<COMMA>" sanitizers "${SKERAM_SANITIZE}")
   target_compile_options(skeram_options INTERFACE
-    "$<IF:${skeram_msvc},/fsanitize=address,-fsanitize=${SKERAM_SANITIZE};-fno-omit-frame-pointer;-fno-sanitize-recover=all>")
-  target_link_options(skeram_options INTERFACE "$<$<NOT:${skeram_msvc}>:-fsanitize=${SKERAM_SANITIZE}>")
+    "$<IF:${skeram_msvc},/fsanitize=address,-fsanitize=${sanitizers};-fno-omit-frame-pointer;-fno-sanitize-recover=all>")
+  target_link_options(skeram_options INTERFACE "$<$<NOT:${skeram_msvc}>:-fsanitize=${sanitizers}>")
 endif()
 
 if(SKERAM_FUZZ)
