@@ -6,6 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKERAM_TESTS=OFF >/dev/null
-ninja -C build skeram skeram-cli skeram_usb_sim
+# build/ as ./test.sh's normal stage configures it (CMakePresets.json), building only what the
+# program needs: the two share their objects and neither reconfigures the other's folder.
+cmake --preset normal >/dev/null
+cmake --build --preset program
 exec build/bin/skeram "$@"

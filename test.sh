@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test, in stages:
+# Installs what is missing, builds everything and runs every test, in stages (each one a configure,
+# build and test preset of CMakePresets.json, so `ctest --preset asan` repeats a stage's tests):
 #   normal  the build in build/ and every test, with the package checks; LibreOffice Calc is
 #           installed for it (the .xls export and the workbook as Calc prints it)
 #   asan    the whole build with AddressSanitizer + UndefinedBehaviorSanitizer, every test
@@ -32,21 +33,11 @@ stage() {
 }
 export QT_QPA_PLATFORM=offscreen
 
-# Sanitizer builds: -O1 keeps them fast enough, -g1 keeps file and line in their reports.
-sanitized() {
-  local dir=$1 what=$2
-  shift 2
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" \
-    "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DSKERAM_SANITIZE="$what" -DSKERAM_TESTS=ON "$@" >/dev/null
-}
-# Every finding fails the test that made it; the suppressions files say what is let through and
-# why. Options given from outside come last, so they win (e.g. ASAN_OPTIONS=malloc_context_size=30
-# for whole allocation stacks when looking into a finding).
-sup=$src/scripts/sanitizers
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-export LSAN_OPTIONS="suppressions=$sup/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$sup/ubsan.supp${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$sup/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
+# The sanitizer and fuzz presets set ASAN_OPTIONS, LSAN_OPTIONS, UBSAN_OPTIONS and TSAN_OPTIONS for
+# their builds and tests: every finding fails the test that made it, the suppressions files in
+# scripts/sanitizers/ say what is let through and why. Options given from outside come last, so
+# they win (e.g. ASAN_OPTIONS=malloc_context_size=30 for whole allocation stacks when looking into
+# a finding).
 
 stage setup "Debian packages"
 bash scripts/setup.sh
@@ -56,42 +47,40 @@ for s in "${stages[@]}"; do
   normal)
     stage normal "build/ and every test, the package"
     bash scripts/setup.sh office
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKERAM_TESTS=ON >/dev/null
-    ninja -C build
+    cmake --preset normal >/dev/null
+    cmake --build --preset normal
     # The Debian package, for installing by hand; the test "package" makes and checks its own copy.
     (cd build && cpack -G DEB -B package >/dev/null)
-    ctest --test-dir build --output-on-failure -j2
+    ctest --preset normal
     ;;
   asan)
     stage asan "build-asan/ with AddressSanitizer + UndefinedBehaviorSanitizer, every test"
-    sanitized build-asan address,undefined
-    ninja -C build-asan
-    # umockdev's preload comes before the sanitizer's runtime in the usbfs tests; the runtime
-    # still catches what it must, it only cannot be first in that one process.
+    cmake --preset asan >/dev/null
+    cmake --build --preset asan
+    # The test preset lets umockdev's preload come before the sanitizer's runtime in the usbfs
+    # tests (verify_asan_link_order=0); the runtime still catches what it must, it only cannot be
+    # first in that one process.
     # Now and then, under load, Qt's own thread data (152 bytes, allocated inside Qt Core with no
     # frame of ours) is reported as leaked at the end of a test process: a thread Qt started
     # detached is still ending when the process does. No suppression can name it without also
-    # hiding leaked QObjects of ours, so a test that fails runs once more; the failed attempt
-    # stays in the log, and a finding that comes back fails the stage.
-    ASAN_OPTIONS="verify_asan_link_order=0:$ASAN_OPTIONS" \
-      ctest --test-dir build-asan --output-on-failure -j2 --repeat until-pass:2
+    # hiding leaked QObjects of ours, so the preset runs a test that fails once more; the failed
+    # attempt stays in the log, and a finding that comes back fails the stage.
+    ctest --preset asan
     ;;
   tsan)
     stage tsan "build-tsan/ with ThreadSanitizer: worker, hand-off and end-to-end tests"
-    sanitized build-tsan thread
-    dirs=()
-    for d in device faults config screen; do [ -d "tests/$d" ] && dirs+=("tests/$d"); done
-    ninja -C build-tsan "${dirs[@]/%//all}"
-    for d in "${dirs[@]}"; do
-      ctest --test-dir "build-tsan/$d" --output-on-failure -j2
-    done
+    # The presets build the test folders device, faults, config and screen and pick their
+    # tests by label.
+    cmake --preset tsan >/dev/null
+    cmake --build --preset tsan
+    ctest --preset tsan
     ;;
   fuzz)
     stage fuzz "build-fuzz/ with clang and libFuzzer, every target 30 s"
-    cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-      -DCMAKE_CXX_COMPILER=clang++ -DSKERAM_FUZZ=ON -DSKERAM_TESTS=OFF >/dev/null
-    ninja -C build-fuzz fuzzers
-    fuzz/run build-fuzz 30
+    cmake --preset fuzz >/dev/null
+    cmake --build --preset fuzz
+    # One test: fuzz/run over every target, for SKERAM_FUZZ_SECONDS (30) each.
+    ctest --preset fuzz
     ;;
   windows)
     stage windows "build-windows/: the Windows version, tested under Wine"
@@ -101,9 +90,9 @@ for s in "${stages[@]}"; do
       continue
     fi
     bash scripts/setup.sh windows
-    # The Linux build the Windows one is compared with.
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKERAM_TESTS=ON >/dev/null
-    ninja -C build skeram-cli skeram_usb_sim
+    # The Linux build the Windows one is compared with: build/ of the normal stage.
+    cmake --preset normal >/dev/null
+    cmake --build --preset normal --target skeram-cli skeram_usb_sim
     tests/windows/wine_test.sh build
     ;;
   esac

@@ -1,11 +1,11 @@
 # The hardening a distribution expects of its programs: stack protector, fortified libc calls in
 # optimised builds, read-only relocations bound at start-up, position-independent executables.
-# Included from the top-level CMakeLists.txt after the sanitizer and fuzz options; those builds
-# are left as they are (the sanitizers replace the checked libc calls, and ASan's own stack
-# checks make the stack protector pointless there).
+# The sanitizer and fuzz builds are left without (the sanitizers replace the checked libc calls,
+# and ASan's own stack checks make the stack protector pointless there).
 #
-# SKERAM_HARDENING_COMPILE_OPTIONS and SKERAM_HARDENING_LINK_OPTIONS hold the flags; SKERAM_HARDENED
-# says whether they apply (the package test checks the programs with hardening-check then).
+# SKERAM_HARDENING_COMPILE_OPTIONS and SKERAM_HARDENING_LINK_OPTIONS hold the flags, which
+# cmake/Options.cmake gives every target through skeram_options; SKERAM_HARDENED says whether they
+# apply (the package test checks the programs with hardening-check then).
 
 set(SKERAM_HARDENED OFF)
 set(SKERAM_HARDENING_COMPILE_OPTIONS)
@@ -40,6 +40,3 @@ check_pie_supported(OUTPUT_VARIABLE pie_message LANGUAGES C CXX)
 if(NOT CMAKE_CXX_LINK_PIE_SUPPORTED)
   message(WARNING "Executables cannot be linked as PIE: ${pie_message}")
 endif()
-
-add_compile_options(${SKERAM_HARDENING_COMPILE_OPTIONS})
-add_link_options(${SKERAM_HARDENING_LINK_OPTIONS})

@@ -227,12 +227,12 @@ if [ ! -f "$icon" ] || [ "$icon" -ot data/icons/skeram.svg ] || [ "$icon" -ot pa
 fi
 
 say "skeram $version: configuring and building in $build"
-PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH='' \
-  "$prefix/bin/qt-cmake" -S . -B "$build" -G Ninja --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release \
-  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain_file" -DSKERAM_TESTS=OFF -DSKERAM_WIN_ICON="$icon" \
-  "${launcher[@]}" >/dev/null
-PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH='' \
-  ninja -C "$build" -j"$jobs" skeram skeram-cli skeram_usb_sim
+# The preset windows of CMakePresets.json holds the configuration (Qt's toolchain file chained to
+# cmake/mingw64-posix.cmake, Release, no tests, the three targets, pkg-config looking only into the
+# prefix); the two folders, which this script decides, reach it from the environment.
+export SKERAM_WIN_QT_PREFIX=$prefix SKERAM_WIN_BUILD=$out
+cmake --preset windows -DSKERAM_WIN_ICON="$icon" "${launcher[@]}" >/dev/null
+cmake --build --preset windows --parallel "$jobs"
 
 # ---- the portable folder -------------------------------------------------------------------------
 stage=$out/$name

@@ -5,10 +5,39 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QtCore/qtsan_impl.h>
 #include <cstdio>
 
+#if defined(__SANITIZE_THREAD__)
+#define SKERAM_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SKERAM_TSAN 1
+#endif
+#endif
+#ifdef SKERAM_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace skeram {
+
+namespace {
+// The blocking hand-off waits on a futex inside Qt, which ThreadSanitizer cannot see. These marks
+// tell it that the hand-off orders what the two threads do around it; outside a ThreadSanitizer
+// build they are empty.
+void tsanRelease([[maybe_unused]] void *addr)
+{
+#ifdef SKERAM_TSAN
+    __tsan_release(addr);
+#endif
+}
+
+void tsanAcquire([[maybe_unused]] void *addr)
+{
+#ifdef SKERAM_TSAN
+    __tsan_acquire(addr);
+#endif
+}
+} // namespace
 
 void HandOffCommon(TUSBThread &worker)
 {
@@ -58,19 +87,17 @@ void runOnUiThread(const std::function<void()> &fn)
         fn();
         return;
     }
-    // The blocking call waits on a futex, which ThreadSanitizer cannot see; the marks tell it
-    // that the call orders the worker's steps around the hand-off (they are empty otherwise).
     char order = 0; // its address names this hand-off
-    QtTsan::futexRelease(&order);
+    tsanRelease(&order);
     QMetaObject::invokeMethod(
         app,
         [&fn, &order] {
-            QtTsan::futexAcquire(&order);
+            tsanAcquire(&order);
             fn();
-            QtTsan::futexRelease(&order);
+            tsanRelease(&order);
         },
         Qt::BlockingQueuedConnection);
-    QtTsan::futexAcquire(&order);
+    tsanAcquire(&order);
 }
 
 } // namespace skeram
