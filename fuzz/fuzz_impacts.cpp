@@ -4,7 +4,7 @@
 #include "FuzzInput.h"
 
 #include "archive/ImpactList.h"
-#include "archive/RecordLayout.h"
+#include "wire/RecordLayout.h"
 
 #include <QByteArray>
 #include <cmath>

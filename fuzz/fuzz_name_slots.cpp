@@ -4,11 +4,11 @@
 
 #include "FuzzInput.h"
 
-#include "config/EntryLayout.h"
 #include "config/MaterialEntry.h"
 #include "config/NameSlot.h"
 #include "config/ObjectsBlock.h"
-#include "device/Protocol.h"
+#include "wire/EntryLayout.h"
+#include "wire/Protocol.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const auto materials = in.block(proto::kMaterialsBlockSize);
     for (size_t i = 0; i < proto::kMaterialCount; ++i)
-        (void)proto::BlockIsSound(materials.get() + i * entry::kMaterialSize, entry::kMaterialSize);
+        (void)proto::BlockIsSound(materials.get() + i * proto::kMaterialEntrySize, proto::kMaterialEntrySize);
     const std::vector<Material> list = ReadMaterials(materials.get(), lang);
     if (list.size() != proto::kMaterialCount)
         fail("not 25 materials");

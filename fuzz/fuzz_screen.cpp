@@ -3,8 +3,8 @@
 
 #include "FuzzInput.h"
 
-#include "device/Protocol.h"
 #include "screen/ScreenPicture.h"
+#include "wire/Protocol.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -68,10 +68,7 @@ public:
             return;
         switch (op.errorCode) {
         case ErrNone: {
-            const int before = table_.size();
-            if (op.records.size() >= size_t(op.recordCount) * proto::kRecordSize)
-                FillRows(table_, op.records.data(), op.recordCount, unit_);
-            added = table_.size() - before;
+            added = FillRows(table_, op.downloaded(), unit_);
             break;
         }
         case ErrTransfer: status = Transfer; break;

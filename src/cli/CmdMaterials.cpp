@@ -5,8 +5,8 @@
 #include "config/Coefficient.h"
 #include "config/MaterialEntry.h"
 #include "config/NameSlot.h"
-#include "device/Protocol.h"
 #include "device/UsbThread.h"
+#include "wire/Protocol.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -4,8 +4,8 @@
 #include "cli/CliInstrument.h"
 #include "config/NameSlot.h"
 #include "config/ObjectsBlock.h"
-#include "device/Protocol.h"
 #include "device/UsbThread.h"
+#include "wire/Protocol.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,5 +1,5 @@
 #pragma once
-// Material entries: 25 entries of 52 bytes (layout in EntryLayout.h), a name per interface
+// Material entries: 25 entries of 52 bytes (layout in wire/EntryLayout.h), a name per interface
 // language and four single-precision coefficients a0, a1, a2, Ks. Building checks every
 // coefficient against the instrument's range before it is stored.
 

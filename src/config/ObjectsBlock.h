@@ -1,5 +1,5 @@
 #pragma once
-// The objects block: 29 object entries of 36 bytes back to back (layout in EntryLayout.h).
+// The objects block: 29 object entries of 36 bytes back to back (layout in wire/EntryLayout.h).
 // Reading takes the name slot of the interface language; building replaces that slot and the
 // checksum of every entry and leaves the other slot, bytes 30-31 and the end marker as read.
 

@@ -7,8 +7,8 @@
 // block. So does a length word that came short, whose value would be partly stale. Data reads
 // may come short; the block check judges them.
 
-#include "device/Protocol.h"
 #include "device/Transport.h"
+#include "wire/Protocol.h"
 
 #include <QDateTime>
 #include <array>
@@ -42,15 +42,7 @@ bool SendLengthWord(Transport &t, uint32_t length);
 // The length word, then the block, in two bulk writes.
 bool SendBlock(Transport &t, const uint8_t *block, uint32_t size);
 
-// The clock payload: second, minute, hour, day, month, year - 2000, plain unsigned bytes.
-namespace clock {
-inline constexpr size_t kSecond = 0;
-inline constexpr size_t kMinute = 1;
-inline constexpr size_t kHour = 2;
-inline constexpr size_t kDay = 3;
-inline constexpr size_t kMonth = 4;
-inline constexpr size_t kYear = 5;
-} // namespace clock
+// The clock payload of the local date and time (layout: clock:: in wire/Protocol.h).
 std::array<uint8_t, proto::kClockPayloadSize> ClockPayload(const QDateTime &local);
 
 } // namespace skeram

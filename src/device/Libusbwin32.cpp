@@ -1,6 +1,6 @@
 #include "device/Libusbwin32.h"
 
-#include "device/Protocol.h"
+#include "wire/Protocol.h"
 
 #include <QLibrary>
 #include <QMutex>

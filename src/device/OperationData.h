@@ -4,12 +4,14 @@
 // worker writes it otherwise. The configuration and screen windows read and write their
 // blocks here in their hand-offs.
 
-#include "device/Protocol.h"
+#include "wire/Protocol.h"
+#include "wire/RecordLayout.h"
 
 #include <QPointer>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace skeram {
@@ -66,10 +68,21 @@ struct OperationData {
     int lastUsbResult = 0;
     QPointer<TUSBThread> currentWorker;
 
-    uint8_t *record(uint32_t i) { return records.data() + size_t(i) * proto::kRecordSize; }
-    const uint8_t *record(uint32_t i) const { return records.data() + size_t(i) * proto::kRecordSize; }
-    uint8_t *materialEntry(size_t i) { return materials.data() + i * proto::kMaterialEntrySize; }
-    uint8_t *objectEntry(size_t i) { return objects.data() + i * proto::kObjectEntrySize; }
+    // Slot i of the record buffer, entry i of the materials and objects blocks.
+    std::span<uint8_t, proto::kRecordSize> record(uint32_t i)
+    {
+        return std::span(records).subspan(size_t(i) * proto::kRecordSize).first<proto::kRecordSize>();
+    }
+    std::span<uint8_t, proto::kMaterialEntrySize> materialEntry(size_t i)
+    {
+        return std::span(materials).subspan(i * proto::kMaterialEntrySize).first<proto::kMaterialEntrySize>();
+    }
+    std::span<uint8_t, proto::kObjectEntrySize> objectEntry(size_t i)
+    {
+        return std::span(objects).subspan(i * proto::kObjectEntrySize).first<proto::kObjectEntrySize>();
+    }
+    // The records of the running download as they stand: complete once all have arrived.
+    rec::Records downloaded() const { return {records, recordCount}; }
 };
 
 // The program-wide copy.

@@ -81,10 +81,8 @@ void TForm2::handOff(TUSBThread &worker)
         break;
     case StClosing: {
         Label2->setText(t.Ready);
-        // Only records that were all received are turned into rows.
-        const uint32_t held = static_cast<uint32_t>(op.records.size() / proto::kRecordSize);
-        if (auto *table = qobject_cast<ArchiveTable *>(worker.table()); table && held >= op.recordCount)
-            FillRows(*table, op.records.data(), op.recordCount, unit_);
+        if (auto *table = qobject_cast<ArchiveTable *>(worker.table()))
+            FillRows(*table, op.downloaded(), unit_);
         if (worker.window())
             closeWindow();
         break;

@@ -4,9 +4,9 @@
 #include "device/Libusbwin32.h"
 #include "device/OperationData.h"
 #include "device/ProtocolLog.h"
-#include "device/Protocol.h"
 #include "device/UdevAccess.h"
 #include "lang/TextHolders.h"
+#include "wire/Protocol.h"
 
 namespace skeram {
 

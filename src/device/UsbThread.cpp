@@ -1,10 +1,10 @@
 #include "device/UsbThread.h"
 
-#include "archive/RecordDecode.h"
 #include "device/Exchange.h"
 #include "device/HandOff.h"
 #include "device/Transport.h"
 #include "lang/TextHolders.h"
+#include "wire/RecordCheck.h"
 
 #include <QDateTime>
 #include <new>
@@ -229,7 +229,7 @@ void TUSBThread::stepParameters()
         op.state = StClosing;
         return;
     }
-    op.recordCount = CountRecords(op.paramBlock.data());
+    op.recordCount = CountRecords(op.paramBlock);
     if (op.recordCount == 0) {
         op.errorCode = ErrNoRecords;
         op.state = StClosing;
@@ -260,13 +260,13 @@ void TUSBThread::stepRecords()
         }
         op.errorCode = ErrNone;
         msleep(kPauseReadMs);
-        uint8_t *slot = op.record(i);
-        if (!ReceiveReply(io_, slot, kRecordSize)) {
+        const std::span<uint8_t, kRecordSize> slot = op.record(i);
+        if (!ReceiveReply(io_, slot.data(), kRecordSize)) {
             op.errorCode = ErrTransfer;
             break;
         }
         op.errorCode = ErrNone;
-        if (!BlockIsSound(slot, kRecordSize)) {
+        if (!BlockIsSound(slot)) {
             message(MsgErrCRC);
             op.errorCode = ErrTransfer;
             break;
@@ -294,13 +294,13 @@ void TUSBThread::stepReadMaterials()
         }
         op.errorCode = ErrNone;
         msleep(kPauseReadMs);
-        uint8_t *entry = op.materialEntry(i);
-        if (!ReceiveReply(io_, entry, kMaterialEntrySize)) {
+        const std::span<uint8_t, kMaterialEntrySize> entry = op.materialEntry(i);
+        if (!ReceiveReply(io_, entry.data(), kMaterialEntrySize)) {
             op.errorCode = ErrTransfer;
             break;
         }
         op.errorCode = ErrNone;
-        if (!BlockIsSound(entry, kMaterialEntrySize)) {
+        if (!BlockIsSound(entry)) {
             message(MsgErrCRC);
             op.errorCode = ErrTransfer;
             break;
@@ -326,7 +326,7 @@ void TUSBThread::stepWriteMaterials()
             continue;
         }
         op.errorCode = ErrNone;
-        if (!SendBlock(io_, op.materialEntry(i), kMaterialEntrySize)) {
+        if (!SendBlock(io_, op.materialEntry(i).data(), kMaterialEntrySize)) {
             op.errorCode = ErrTransfer;
             if (deviceGone(io_.last))
                 break;
@@ -376,7 +376,7 @@ void TUSBThread::stepReadObjects()
     // An entry a short reply did not reach still holds what an earlier read left there, sound
     // as it may look: it did not come from the instrument now, so it counts as unsound too.
     for (size_t e = 0; e < kObjectCount; ++e)
-        if ((e + 1) * kObjectEntrySize > received || !BlockIsSound(op.objectEntry(e), kObjectEntrySize))
+        if ((e + 1) * kObjectEntrySize > received || !BlockIsSound(op.objectEntry(e)))
             message(MsgErrCRC);
     progress = 100;
     handOff();

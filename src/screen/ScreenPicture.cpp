@@ -1,7 +1,7 @@
 #include "screen/ScreenPicture.h"
 
-#include "device/Protocol.h"
 #include "lang/CheckedFile.h"
+#include "wire/Protocol.h"
 
 #include <QFileInfo>
 #include <QImageWriter>
@@ -9,8 +9,6 @@
 #include <cstring>
 
 namespace skeram {
-
-static_assert(screen::kBlockPictureBytes == proto::markerOffset(proto::kScreenBlockSize));
 
 uint32_t MyColor2TColor(uint16_t w)
 {

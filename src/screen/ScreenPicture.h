@@ -2,7 +2,7 @@
 // The instrument's screen picture without a window: the colour of a pixel word, the pixel
 // buffer filled block by block, the framed bitmap, and saving it as a file.
 
-#include "screen/ScreenLayout.h"
+#include "wire/ScreenLayout.h"
 
 #include <QImage>
 #include <QString>

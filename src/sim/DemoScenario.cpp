@@ -2,9 +2,9 @@
 
 #include "sim/Scenario.h"
 
-#include "device/Protocol.h"
 #include "lang/Cp1251.h"
-#include "screen/ScreenLayout.h"
+#include "wire/Protocol.h"
+#include "wire/ScreenLayout.h"
 
 #include <QDateTime>
 #include <QTimeZone>

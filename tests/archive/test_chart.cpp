@@ -3,7 +3,7 @@
 
 #include "archive/ImpactChart.h"
 #include "archive/ImpactList.h"
-#include "archive/RecordLayout.h"
+#include "wire/RecordLayout.h"
 
 #include <QApplication>
 #include <QBarSeries>

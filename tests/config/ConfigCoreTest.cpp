@@ -3,13 +3,13 @@
 
 #include "config/Coefficient.h"
 #include "config/EditorTable.h"
-#include "config/EntryLayout.h"
 #include "config/MaterialEntry.h"
 #include "config/NameSlot.h"
 #include "config/ObjectsBlock.h"
-#include "device/Protocol.h"
 #include "lang/Cp1251.h"
 #include "sim/testkit/SimTestkit.h"
+#include "wire/EntryLayout.h"
+#include "wire/Protocol.h"
 
 #include <QByteArray>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "FakeTransport.h"
 #include "device/Exchange.h"
-#include "device/Protocol.h"
+#include "wire/Protocol.h"
 
 #include <QDateTime>
 #include <cstring>

@@ -5,6 +5,7 @@
 #include "archive/RecordDecode.h"
 #include "device/ProgressDownload.h"
 #include "device/WorkerMessages.h"
+#include "support/WireViews.h"
 #include "ui/Dialogs.h"
 
 #include <QLabel>
@@ -116,7 +117,7 @@ TEST_F(ProgressWindow, FailedDownloadLeavesTheTableAsItWas)
         {"day 30 of February", QJsonObject{{"records", QJsonArray{recordJson(0, 0, 9, 30, 2, 24)}}},
          "Не корректная дата в Архиве", "Не корректная дата в Архиве"},
     };
-    table.appendRow(RecordToRow(reinterpret_cast<const uint8_t *>(simkit::record({}).constData()), Unit::MPa));
+    table.appendRow(RecordToRow(recordOf(simkit::record({})), Unit::MPa));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         scenario(c.scenario);

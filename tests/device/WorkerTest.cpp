@@ -3,7 +3,7 @@
 
 #include "DeviceTestKit.h"
 #include "device/Exchange.h"
-#include "device/Protocol.h"
+#include "wire/Protocol.h"
 
 #include <QDateTime>
 #include <QSignalSpy>
@@ -339,7 +339,7 @@ TEST_F(Worker, ReadMaterials)
     EXPECT_EQ(w.steps, expected);
     const auto demo = simkit::demoMaterials();
     for (int i = 0; i < 25; ++i)
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(operationData().materialEntry(size_t(i))), 52),
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(operationData().materialEntry(size_t(i)).data()), 52),
                   simkit::materialEntry(demo[size_t(i)], i));
 }
 
@@ -349,7 +349,7 @@ TEST_F(Worker, MaterialWriteGoesOnPastAFailedEntry)
     s["faults"] = QJsonArray{fault("material_write", 3, "fail")};
     scenario(s);
     for (int i = 0; i < 25; ++i)
-        std::memcpy(operationData().materialEntry(size_t(i)), simkit::materialEntry({}, i).constData(), 52);
+        std::memcpy(operationData().materialEntry(size_t(i)).data(), simkit::materialEntry({}, i).constData(), 52);
     Recorder w;
     ASSERT_TRUE(run(KindWriteMaterials, &w));
     EXPECT_EQ(w.steps.back(), (Step{StClosing, 100, 0}));

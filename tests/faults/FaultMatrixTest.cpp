@@ -14,6 +14,7 @@
 #include "device/UdevAccess.h"
 #include "screen/Screenshot.h"
 #include "sim/Scenario.h"
+#include "support/WireViews.h"
 #include "ui/Dialogs.h"
 
 #include <QLabel>
@@ -239,7 +240,7 @@ void FaultMatrix::download()
     earlier.strength = 31.5f;
     earlier.object = QStringLiteral("Мост");
     const QByteArray record = simkit::record(earlier);
-    FillRows(table, reinterpret_cast<const uint8_t *>(record.constData()), 1, Unit::MPa);
+    FillRows(table, test::recordsOf(record, 1), Unit::MPa);
     const QStringList before = snapshot(table);
 
     plug(faulted(randomRecords(kRecords)));

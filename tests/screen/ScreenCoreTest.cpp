@@ -1,10 +1,10 @@
 // The screen picture without a window: pixel colours, the blocks into the pixel buffer, the
 // framed bitmap and the saved files.
 
-#include "device/Protocol.h"
 #include "screen/ScreenPicture.h"
 #include "sim/testkit/SimTestkit.h"
 #include "support/TestEnv.h"
+#include "wire/Protocol.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -6,6 +6,7 @@
 #include "archive/ArchiveTable.h"
 #include "archive/RecordDecode.h"
 #include "sim/Scenario.h"
+#include "support/WireViews.h"
 
 #include <QJsonDocument>
 
@@ -45,7 +46,7 @@ QStringList decoded(const QJsonObject &scenario)
     for (const QByteArray &r : s->records)
         bytes += r;
     ArchiveTable table;
-    FillRows(table, reinterpret_cast<const uint8_t *>(bytes.constData()), uint32_t(s->records.size()), Unit::MPa);
+    FillRows(table, test::recordsOf(bytes, uint32_t(s->records.size())), Unit::MPa);
     return rows(table);
 }
 
