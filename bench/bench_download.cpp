@@ -34,7 +34,7 @@ void BM_Download320(benchmark::State &state)
         QElapsedTimer clock;
         clock.start();
         form.show();
-        DeviceOperations::instance().start(KindDownload, &form, &table);
+        DeviceOperations::instance().start(OperationKind::Download, &form, &table);
         DeviceOperations::instance().waitForIdle();
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);

@@ -42,7 +42,7 @@ bool takeInstrumentOptions(QStringList &args, InstrumentOptions &options)
 void CliTarget::handOff(TUSBThread &worker)
 {
     const OperationData &op = operationData();
-    if (op.state != StConnecting)
+    if (op.state != WorkerState::Connecting)
         connected = true;
     // The first hand-off carries the code the previous operation ended with, not this one's.
     const bool first = !seenFirst_;
@@ -52,13 +52,13 @@ void CliTarget::handOff(TUSBThread &worker)
             onHandOff(worker);
         return;
     }
-    if (op.errorCode == ErrLibrary) {
+    if (op.errorCode == ErrorCode::Library) {
         // The worker would try again for ever; nothing will change while this command runs.
         libraryFailed = true;
         DeviceOperations::instance().abort();
         return;
     }
-    if (op.errorCode == ErrTransfer && ++transferErrors > kTransferRetries) {
+    if (op.errorCode == ErrorCode::Transfer && ++transferErrors > kTransferRetries) {
         DeviceOperations::instance().abort();
         return;
     }
@@ -96,12 +96,12 @@ RunResult runOperation(Context &ctx, OperationKind kind, CliTarget *target, void
     result.messages = messages.shown;
 
     // The worker has ended: the shared data are ours to read.
-    const uint8_t code = operationData().errorCode;
-    if ((target && target->libraryFailed) || code == ErrLibrary)
+    const ErrorCode code = operationData().errorCode;
+    if ((target && target->libraryFailed) || code == ErrorCode::Library)
         result.exit = Library;
-    else if (code == ErrTransfer || (target && target->transferErrors > kTransferRetries))
+    else if (code == ErrorCode::Transfer || (target && target->transferErrors > kTransferRetries))
         result.exit = Transfer;
-    else if (timedOut || code == ErrNoDevice)
+    else if (timedOut || code == ErrorCode::NoDevice)
         result.exit = NoDevice;
     else
         result.exit = Done;

@@ -54,26 +54,26 @@ public:
             seenFirst_ = true;
             return; // carries the code the previous operation left, not this one's
         }
-        if (op.state == StConnecting && op.errorCode == ErrLibrary) {
+        if (op.state == WorkerState::Connecting && op.errorCode == ErrorCode::Library) {
             giveUp(Library);
             return;
         }
-        const bool stuck = op.state == StConnecting || op.errorCode != ErrNone;
-        if (stuck && op.state != StClosing && deadline_.hasExpired()) {
-            giveUp(op.state == StConnecting ? NoDevice : Transfer);
+        const bool stuck = op.state == WorkerState::Connecting || op.errorCode != ErrorCode::None;
+        if (stuck && op.state != WorkerState::Closing && deadline_.hasExpired()) {
+            giveUp(op.state == WorkerState::Connecting ? NoDevice : Transfer);
             return;
         }
         drawProgress(worker.progress);
-        if (op.state != StClosing)
+        if (op.state != WorkerState::Closing)
             return;
         switch (op.errorCode) {
-        case ErrNone: {
+        case ErrorCode::None: {
             added = FillRows(table_, op.downloaded(), unit_);
             break;
         }
-        case ErrTransfer: status = Transfer; break;
-        case ErrDate: status = BadDate; break;
-        case ErrNoRecords: status = NoRecords; break;
+        case ErrorCode::Transfer: status = Transfer; break;
+        case ErrorCode::Date: status = BadDate; break;
+        case ErrorCode::NoRecords: status = NoRecords; break;
         default: status = Failure; break;
         }
     }
@@ -175,7 +175,7 @@ int download(Context &ctx, const QStringList &args)
     Download run(table, unit, int(waitSeconds * 1000));
     setMessageService(&run);
     DeviceOperations &ops = DeviceOperations::instance();
-    if (!ops.start(KindDownload, &run, &table)) {
+    if (!ops.start(OperationKind::Download, &run, &table)) {
         err() << "skeram-cli: another device operation is running\n";
         return Failure;
     }

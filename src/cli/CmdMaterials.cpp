@@ -42,10 +42,10 @@ int readMaterials(Context &ctx, const InstrumentOptions &options, std::vector<Ma
     CliTarget target;
     target.onHandOff = [&](TUSBThread &w) {
         const OperationData &op = operationData();
-        if (op.state == StReadMaterials && w.progress >= 100)
+        if (op.state == WorkerState::ReadMaterials && w.progress >= 100)
             *list = ReadMaterials(op.materials.data(), ctx.lang);
     };
-    const RunResult run = runOperation(ctx, KindReadMaterials, &target, nullptr, options);
+    const RunResult run = runOperation(ctx, OperationKind::ReadMaterials, &target, nullptr, options);
     if (run.exit != Done)
         return run.exit;
     return list->size() == static_cast<size_t>(kCount) ? Done : Transfer;
@@ -166,14 +166,14 @@ int writeCommand(Context &ctx, const QStringList &args, const InstrumentOptions 
     std::set<int> written;
     target.onHandOff = [&](TUSBThread &w) {
         OperationData &op = operationData();
-        if (op.state == StConnecting) {
+        if (op.state == WorkerState::Connecting) {
             written.clear();
             op.materialsRangeFlag = BuildMaterialsBlock(op.materials.data(), wanted, ctx.lang).rangeFlag;
-        } else if (op.state == StWriteMaterials && w.progress > 0) {
+        } else if (op.state == WorkerState::WriteMaterials && w.progress > 0) {
             written.insert(w.progress * kCount / 100 - 1);
         }
     };
-    const RunResult run = runOperation(ctx, KindWriteMaterials, &target, nullptr, options);
+    const RunResult run = runOperation(ctx, OperationKind::WriteMaterials, &target, nullptr, options);
     if (run.exit != Done)
         return run.exit;
     if (written.size() != static_cast<size_t>(kCount)) {

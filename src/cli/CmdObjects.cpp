@@ -31,12 +31,12 @@ int readObjects(Context &ctx, const InstrumentOptions &options, QStringList *nam
     bool received = false;
     target.onHandOff = [&](TUSBThread &w) {
         const OperationData &op = operationData();
-        if (op.state == StReadObjects && op.errorCode == ErrNone && w.progress >= 80 && w.progress < 100) {
+        if (op.state == WorkerState::ReadObjects && op.errorCode == ErrorCode::None && w.progress >= 80 && w.progress < 100) {
             *names = ReadObjectNames(op.objects.data(), ctx.lang);
             received = true;
         }
     };
-    const RunResult run = runOperation(ctx, KindReadObjects, &target, nullptr, options);
+    const RunResult run = runOperation(ctx, OperationKind::ReadObjects, &target, nullptr, options);
     if (run.exit != Done)
         return run.exit;
     if (!received)
@@ -130,12 +130,12 @@ int writeCommand(Context &ctx, const QStringList &args, const InstrumentOptions 
     bool built = false;
     target.onHandOff = [&](TUSBThread &w) {
         const OperationData &op = operationData();
-        if (op.state == StWriteObjects && w.progress >= 30 && w.progress < 60) {
+        if (op.state == WorkerState::WriteObjects && w.progress >= 30 && w.progress < 60) {
             BuildObjectsBlock(operationData().objects.data(), names, ctx.lang);
             built = true;
         }
     };
-    const RunResult run = runOperation(ctx, KindWriteObjects, &target, nullptr, options);
+    const RunResult run = runOperation(ctx, OperationKind::WriteObjects, &target, nullptr, options);
     if (run.exit != Done)
         return run.exit;
     if (!built)

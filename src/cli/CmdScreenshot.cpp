@@ -27,14 +27,14 @@ int screenshot(Context &ctx, const QStringList &all)
     CliTarget target;
     target.onHandOff = [&](TUSBThread &) {
         OperationData &op = operationData();
-        if (op.state == StConnecting) {
+        if (op.state == WorkerState::Connecting) {
             pixels.restart();
             op.screen.fill(0);
-        } else if (op.state == StScreen) {
+        } else if (op.state == WorkerState::Screen) {
             pixels.addBlock(op.screen.data());
         }
     };
-    const RunResult run = runOperation(ctx, KindScreen, &target, pixels.data(), options);
+    const RunResult run = runOperation(ctx, OperationKind::Screen, &target, pixels.data(), options);
     if (run.exit != Done)
         return run.exit;
     if (!pixels.complete()) {

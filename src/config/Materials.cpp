@@ -24,7 +24,7 @@ std::vector<EditorTable::Field> materialFields()
 } // namespace
 
 TForm4::TForm4(QWidget *parent)
-    : ConfigEditor(parent, materialFields(), KindReadMaterials, KindWriteMaterials, static_cast<int>(proto::kMaterialCount))
+    : ConfigEditor(parent, materialFields(), OperationKind::ReadMaterials, OperationKind::WriteMaterials, static_cast<int>(proto::kMaterialCount))
 {
     setObjectName(QStringLiteral("Form4"));
     FormCreate();
@@ -72,24 +72,24 @@ void TForm4::handOff(TUSBThread &worker)
 {
     OperationData &op = operationData();
     showProgress(worker);
-    const bool writing = op.kind == KindWriteMaterials;
+    const bool writing = op.kind == OperationKind::WriteMaterials;
     // Built at every connecting hand-off whatever error code it carries: the worker checks the
     // range flag right after it, and must never check one left by an earlier write.
-    if (writing && op.state == StConnecting) {
+    if (writing && op.state == WorkerState::Connecting) {
         written_.clear();
         buildBlock();
     }
-    if (writing && op.state == StWriteMaterials && worker.progress > 0)
+    if (writing && op.state == WorkerState::WriteMaterials && worker.progress > 0)
         written_.insert(worker.progress * static_cast<int>(proto::kMaterialCount) / 100 - 1);
-    if (writing && op.state == StClosing) {
+    if (writing && op.state == WorkerState::Closing) {
         closeWrite();
         return;
     }
     if (showErrorStatus())
         return;
     switch (op.state) {
-    case StConnecting: showConnecting(); break;
-    case StReadMaterials:
+    case WorkerState::Connecting: showConnecting(); break;
+    case WorkerState::ReadMaterials:
         // Only the hand-off after the last entry reaches 100: the table is filled once, from
         // 25 sound entries.
         if (worker.progress >= 100) {
@@ -99,9 +99,9 @@ void TForm4::handOff(TUSBThread &worker)
             filled_ = true;
         }
         break;
-    case StClosing:
+    case WorkerState::Closing:
         showReady();
-        if (filled_ && op.errorCode == ErrNone)
+        if (filled_ && op.errorCode == ErrorCode::None)
             listRead_ = true;
         break;
     default: break;

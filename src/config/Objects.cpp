@@ -12,8 +12,8 @@
 namespace skeram {
 
 TForm3::TForm3(QWidget *parent)
-    : ConfigEditor(parent, {{QStringLiteral("Object_Name"), EditorTable::Kind::Name, QString()}}, KindReadObjects,
-                   KindWriteObjects, static_cast<int>(proto::kObjectCount))
+    : ConfigEditor(parent, {{QStringLiteral("Object_Name"), EditorTable::Kind::Name, QString()}}, OperationKind::ReadObjects,
+                   OperationKind::WriteObjects, static_cast<int>(proto::kObjectCount))
 {
     setObjectName(QStringLiteral("Form3"));
     FormCreate();
@@ -50,8 +50,8 @@ void TForm3::handOff(TUSBThread &worker)
         return;
     const TMesPrDownload &t = MesPrDownload();
     switch (op.state) {
-    case StConnecting: showConnecting(); break;
-    case StReadObjects:
+    case WorkerState::Connecting: showConnecting(); break;
+    case WorkerState::ReadObjects:
         Label2->setText(t.ObjRd);
         // Only the hand-off after the block arrived (80) falls here. The table is filled anew,
         // so rows typed while the read ran cannot stand before the instrument's list.
@@ -62,14 +62,14 @@ void TForm3::handOff(TUSBThread &worker)
             filled_ = true;
         }
         break;
-    case StWriteObjects:
+    case WorkerState::WriteObjects:
         Label2->setText(t.ObjWr);
         if (worker.progress >= 30 && worker.progress < 60)
             BuildObjectsBlock(op.objects.data(), names(), lang_);
         break;
-    case StClosing:
+    case WorkerState::Closing:
         showReady();
-        if (op.kind == KindReadObjects && filled_ && op.errorCode == ErrNone)
+        if (op.kind == OperationKind::ReadObjects && filled_ && op.errorCode == ErrorCode::None)
             listRead_ = true;
         break;
     default: break;

@@ -30,7 +30,7 @@ TUSBThread *DeviceOperations::start(OperationKind kind, HandOffTarget *window, Q
     if (busy_)
         return nullptr;
     OperationData &op = operationData();
-    op.state = StConnecting;
+    op.state = WorkerState::Connecting;
     op.kind = kind;
     worker_.reset(); // the previous worker has ended: busy_ is cleared only then
     recording_.begin(link_ ? *link_ : static_cast<UsbLink &>(LibUSB()));

@@ -50,7 +50,7 @@ public:
 Q_SIGNALS:
     void busyChanged(bool busy);
     // The operation ended; errorCode is the shared error code it left.
-    void finished(int kind, int errorCode);
+    void finished(skeram::OperationKind kind, skeram::ErrorCode errorCode);
 
 private:
     DeviceOperations();

@@ -13,6 +13,8 @@
 #include <QDateTime>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 namespace skeram {
 
@@ -31,8 +33,9 @@ bool SendRequest(Transport &t, uint8_t code, uint16_t index = 0);
 
 // The length word alone: 4 bytes read into dest[0..3], *length gets their value.
 bool ReceiveLengthWord(Transport &t, uint8_t *dest, uint32_t *length);
-// min(length, limit) bytes read into dest from its first byte.
-bool ReceiveData(Transport &t, uint8_t *dest, uint32_t length, uint32_t limit);
+// min(length, dest.size()) bytes read into dest from its first byte, in one bulk read. The
+// bytes that came (a short read gives fewer), or nothing when the transfer failed.
+std::optional<std::span<uint8_t>> ReceiveData(Transport &t, std::span<uint8_t> dest, uint32_t length);
 // The length word, then at most limit bytes over it. Bytes past what arrived keep their old
 // contents; the block check that follows sees them as they are. dest holds at least limit
 // bytes and at least 4.

@@ -21,7 +21,7 @@ void HandOffCommon(TUSBThread &worker)
         window->closeWindow();
         return;
     }
-    if (op.kind <= KindScreen)
+    if (op.kind != OperationKind::Clock)
         window->handOff(worker);
 }
 

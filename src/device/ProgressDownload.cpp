@@ -72,14 +72,14 @@ void TForm2::handOff(TUSBThread &worker)
 
     const TMesPrDownload &t = MesPrDownload();
     switch (op.state) {
-    case StConnecting: setWindowTitle(t.Connection); break;
-    case StVersion: setWindowTitle(t.RdVersion); break;
-    case StParameters: setWindowTitle(t.RdFAT); break;
-    case StRecords:
+    case WorkerState::Connecting: setWindowTitle(t.Connection); break;
+    case WorkerState::Version: setWindowTitle(t.RdVersion); break;
+    case WorkerState::Parameters: setWindowTitle(t.RdFAT); break;
+    case WorkerState::Records:
         setWindowTitle(t.RdData);
         Label2->setText(t.ArhRd);
         break;
-    case StClosing: {
+    case WorkerState::Closing: {
         Label2->setText(t.Ready);
         if (auto *table = qobject_cast<ArchiveTable *>(worker.table()))
             FillRows(*table, op.downloaded(), unit_);

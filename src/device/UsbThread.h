@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 class QObject;
@@ -80,6 +81,18 @@ private:
     void stepWriteObjects();
     void stepScreen();
     void stepClock();
+
+    // The indexed reads of records, materials and the screen: for i = 0 to count - 1 the request
+    // with index i, the pause, the reply into slot(i), the block check (for records the date
+    // check too), progress and a hand-off. The first failure ends the operation.
+    struct BlockRead {
+        proto::Request request;
+        uint32_t count;
+        int32_t progressFrom; // progress before the first block; the last one brings 100
+        std::span<uint8_t> (*slot)(OperationData &op, uint32_t i);
+        bool checkDate = false;
+    };
+    void readBlocks(const BlockRead &read);
 
     UsbLink &link_;
     Transfers io_;

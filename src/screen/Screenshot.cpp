@@ -186,7 +186,7 @@ void TForm5::FormShow()
 bool TForm5::ButtonClick()
 {
     DeviceOperations &ops = DeviceOperations::instance();
-    if (ops.busy() || !ops.start(KindScreen, this, nullptr, pixels_.data())) {
+    if (ops.busy() || !ops.start(OperationKind::Screen, this, nullptr, pixels_.data())) {
         ui::message(this, screenTexts(lang_).busy, MesScreenShot().Warning, ui::Icon::Warning);
         return false;
     }
@@ -208,7 +208,7 @@ void TForm5::handOff(TUSBThread &worker)
     if (status.ends)
         return;
     switch (op.state) {
-    case StConnecting:
+    case WorkerState::Connecting:
         Label2->setText(MesPrDownload().Connection);
         ProgressBar->show();
         Label1->show();
@@ -216,14 +216,14 @@ void TForm5::handOff(TUSBThread &worker)
         op.screen.fill(0); // no stale block may pass the check before the first one arrives
         ready_ = false;
         break;
-    case StScreen:
+    case WorkerState::Screen:
         pixels_.addBlock(op.screen.data());
         // The mark for the timer: the progress bar at 100 alone would be set again by the
         // closing hand-off after the timer has drawn, and the same capture drawn twice.
         if (worker.progress >= 100 && pixels_.complete())
             ready_ = true;
         break;
-    case StClosing:
+    case WorkerState::Closing:
         Label2->setText(MesPrDownload().Ready);
         ProgressBar->hide();
         Label1->hide();

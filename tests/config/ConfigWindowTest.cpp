@@ -325,7 +325,7 @@ TEST_F(Editors, AMaterialEntryThatFailsToGoIsNamedNotReportedReady)
     ASSERT_TRUE(form.ButtonClick());
     ASSERT_TRUE(finish());
     QTest::qWait(50); // the message comes after the closing hand-off
-    EXPECT_EQ(operationData().errorCode, ErrNone); // a later entry cleared it
+    EXPECT_EQ(operationData().errorCode, ErrorCode::None); // a later entry cleared it
     EXPECT_EQ(form.Label2->text(), MesPrDownload().ErrLink);
     ASSERT_EQ(ui::shownMessages().size(), 1u);
     EXPECT_EQ(ui::shownMessages()[0].text, configTexts(0).entriesNotWritten.arg(QStringLiteral("4")));

@@ -19,19 +19,31 @@
 #include <memory>
 #include <vector>
 
+namespace skeram {
+
+// The numbers in test messages.
+inline std::ostream &operator<<(std::ostream &os, OperationKind k) { return os << "kind " << int(k); }
+inline std::ostream &operator<<(std::ostream &os, WorkerState s) { return os << "state " << int(s); }
+inline std::ostream &operator<<(std::ostream &os, ErrorCode e) { return os << 'e' << int(e); }
+
+} // namespace skeram
+
 namespace skeram::test {
 
 struct Step {
-    int state, progress, error;
+    OperationKind kind;
+    WorkerState state;
+    int progress;
+    ErrorCode error;
     bool operator==(const Step &) const = default;
 };
 
 inline std::ostream &operator<<(std::ostream &os, const Step &s)
 {
-    return os << '(' << s.state << ", " << s.progress << ", e" << s.error << ')';
+    return os << '(' << int(s.kind) << ": " << int(s.state) << ", " << s.progress << ", e" << int(s.error) << ')';
 }
 
-// Keeps (state, progress, error code) of every hand-off that reaches the window.
+// Keeps (kind, state, progress, error code) of every hand-off that reaches the window.
 struct Recorder : HandOffTarget {
     std::vector<Step> steps;
     std::vector<qint64> times; // milliseconds since the recorder was made
@@ -43,7 +55,7 @@ struct Recorder : HandOffTarget {
     void handOff(TUSBThread &w) override
     {
         const OperationData &op = operationData();
-        steps.push_back({op.state, w.progress, op.errorCode});
+        steps.push_back({op.kind, op.state, w.progress, op.errorCode});
         times.push_back(clock.elapsed());
         if (onHandOff)
             onHandOff(w);
@@ -76,7 +88,7 @@ protected:
         retranslateProgressDownload(0); // the built-in Russian texts: the program folder has no language file
         fillMes(readMainFormTexts(0), Mes());
         OperationData &op = operationData();
-        op.errorCode = ErrNone;
+        op.errorCode = ErrorCode::None;
         op.abortFlag = 0;
         op.materialsRangeFlag = 0;
         setMessageService(&messages);

@@ -51,7 +51,7 @@ protected:
     bool download(HandOffTarget *window, int timeoutMs = 30000)
     {
         form.show();
-        return run(KindDownload, window, &table, nullptr, timeoutMs);
+        return run(OperationKind::Download, window, &table, nullptr, timeoutMs);
     }
 
     TForm2 form;
@@ -156,7 +156,7 @@ TEST_F(ProgressWindow, PollingShowsTheConnectionTextsThenGoesOn)
     QJsonObject s = randomRecords(2);
     s["absent_scans"] = 3;
     scenario(s);
-    operationData().errorCode = ErrTransfer; // the previous operation ended with a link failure
+    operationData().errorCode = ErrorCode::Transfer; // the previous operation ended with a link failure
     Watch watch(form);
     ASSERT_TRUE(download(&watch));
     const QStringList expected = {
@@ -207,7 +207,7 @@ TEST_F(ProgressWindow, ProgressAboveHundredIsCut)
     TUSBThread worker(idle);
     worker.Attach(&form, &table, nullptr);
     worker.progress = 150;
-    operationData().state = StRecords;
+    operationData().state = WorkerState::Records;
     form.handOff(worker);
     EXPECT_EQ(worker.progress, 100);
     EXPECT_EQ(form.ProgressBar->value(), 100);

@@ -2,12 +2,12 @@
 // status rule; a user the instrument refuses is told once per operation how to install the udev
 // rule.
 #include "app/Mainform.h"
+#include "archive/ArchiveTable.h"
 #include "device/DeviceTestKit.h"
-#include "device/ProtocolLog.h"
 #include "device/ProgressDownload.h"
+#include "device/ProtocolLog.h"
 #include "device/UdevAccess.h"
 #include "device/WorkerMessages.h"
-#include "archive/ArchiveTable.h"
 
 #include <QAction>
 #include <QFile>
@@ -45,7 +45,7 @@ protected:
         DeviceOperations::instance().setLink(link.get());
         ui::shownMessages().clear();
         form.show();
-        return run(KindDownload, &form, &table);
+        return run(OperationKind::Download, &form, &table);
     }
     QStringList hints() const
     {
@@ -104,7 +104,7 @@ TEST_F(StatusWording, ARefusedUserIsToldOnceHowToInstallTheRule)
     scenario(QJsonObject{{"denied", true}});
     link = std::make_unique<TLibUSB>();
     DeviceOperations::instance().setLink(link.get());
-    ASSERT_TRUE(run(KindDownload, &watch, &table));
+    ASSERT_TRUE(run(OperationKind::Download, &watch, &table));
     EXPECT_EQ(form.Label2->text(), QStringLiteral("Ошибка связи: Доступ запрещен"));
     const QStringList shown = hints();
     ASSERT_EQ(shown.size(), 1);

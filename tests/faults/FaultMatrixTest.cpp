@@ -246,7 +246,7 @@ void FaultMatrix::download()
     plug(faulted(randomRecords(kRecords)));
     Watched<TForm2> form;
     form.show();
-    ASSERT_TRUE(run(KindDownload, &form, &table, nullptr, 60000));
+    ASSERT_TRUE(run(OperationKind::Download, &form, &table, nullptr, 60000));
     expectCommon(&form.statuses);
 
     const Outcome o = c().outcome;
@@ -416,7 +416,7 @@ void FaultMatrix::screen()
 void FaultMatrix::clock()
 {
     plug(faulted(QJsonObject{}));
-    ASSERT_TRUE(run(KindClock, nullptr, nullptr, nullptr, 60000));
+    ASSERT_TRUE(run(OperationKind::Clock, nullptr, nullptr, nullptr, 60000));
     expectCommon(nullptr);
 
     // The request (again after a failed payload), then the payload once, with no length word.

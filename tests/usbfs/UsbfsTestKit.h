@@ -27,7 +27,7 @@ struct FormWatch : HandOffTarget {
     void handOff(TUSBThread &w) override
     {
         const OperationData &op = operationData();
-        steps.push_back({op.state, w.progress, op.errorCode});
+        steps.push_back({op.kind, op.state, w.progress, op.errorCode});
         form.handOff(w);
         statuses << form.Label2->text();
         if (onHandOff)

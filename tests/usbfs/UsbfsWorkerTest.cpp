@@ -23,7 +23,7 @@ QJsonObject withFault(QJsonObject scenario, const char *at, int index, const cha
 
 class UsbfsWorker : public UsbfsTest {
 protected:
-    bool download(FormWatch &watch, ArchiveTable &table) { return run(KindDownload, &watch, &table); }
+    bool download(FormWatch &watch, ArchiveTable &table) { return run(OperationKind::Download, &watch, &table); }
 };
 
 TEST_F(UsbfsWorker, RecordThatNeverComesEndsTheDownloadWithTheLinkError)
@@ -36,7 +36,7 @@ TEST_F(UsbfsWorker, RecordThatNeverComesEndsTheDownloadWithTheLinkError)
 
     // The instrument kept the URB waiting; libusb gave up after 500 ms and discarded it.
     EXPECT_EQ(bus().count(USBDEVFS_DISCARDURB), 1);
-    EXPECT_EQ(watch.steps.back(), (Step{StClosing, 46, ErrTransfer}));
+    EXPECT_EQ(watch.steps.back(), (Step{OperationKind::Download, WorkerState::Closing, 46, ErrorCode::Transfer}));
     EXPECT_EQ(watch.statuses.back(), QStringLiteral("Ошибка связи"));
     EXPECT_EQ(requestsOf(proto::ReqRecord), 2);
     EXPECT_TRUE(table.isEmpty());
@@ -52,7 +52,7 @@ TEST_F(UsbfsWorker, VersionThatTimesOutIsAskedAgainOnTheSameHandle)
     ASSERT_TRUE(download(watch, table));
 
     ASSERT_GE(watch.steps.size(), 3u);
-    EXPECT_EQ(watch.steps[2], (Step{StVersion, 0, ErrTransfer}));
+    EXPECT_EQ(watch.steps[2], (Step{OperationKind::Download, WorkerState::Version, 0, ErrorCode::Transfer}));
     EXPECT_EQ(watch.statuses[2], QStringLiteral("Ошибка связи"));
     EXPECT_EQ(requestsOf(proto::ReqVersion), 2);
     EXPECT_EQ(bus().count(USBDEVFS_DISCARDURB), 1);
@@ -70,7 +70,7 @@ TEST_F(UsbfsWorker, UnplugDuringADownloadThenBackWhileConnecting)
     FormWatch cut(form);
     ASSERT_TRUE(download(cut, table));
     EXPECT_FALSE(bus().plugged()); // the node went with the instrument
-    EXPECT_EQ(cut.steps.back(), (Step{StClosing, 60, ErrTransfer}));
+    EXPECT_EQ(cut.steps.back(), (Step{OperationKind::Download, WorkerState::Closing, 60, ErrorCode::Transfer}));
     EXPECT_EQ(cut.statuses.back(), QStringLiteral("Ошибка связи"));
     EXPECT_EQ(requestsOf(proto::ReqRecord), 3);
     EXPECT_TRUE(table.isEmpty());
@@ -79,14 +79,14 @@ TEST_F(UsbfsWorker, UnplugDuringADownloadThenBackWhileConnecting)
     FormWatch again(form);
     int polls = 0;
     again.onHandOff = [&](TUSBThread &) {
-        if (operationData().state == StConnecting && operationData().errorCode == ErrNoDevice && ++polls == 2)
+        if (operationData().state == WorkerState::Connecting && operationData().errorCode == ErrorCode::NoDevice && ++polls == 2)
             bus().replug();
     };
     ASSERT_TRUE(download(again, table));
     EXPECT_EQ(polls, 2);
     EXPECT_TRUE(again.statuses.contains(QStringLiteral("Проверьте подключение")));
     EXPECT_EQ(bus().deviceNumber(), first + 1);
-    EXPECT_EQ(again.steps.back(), (Step{StClosing, 100, ErrNone}));
+    EXPECT_EQ(again.steps.back(), (Step{OperationKind::Download, WorkerState::Closing, 100, ErrorCode::None}));
     EXPECT_EQ(again.statuses.back(), QStringLiteral("Готово"));
     EXPECT_EQ(table.size(), 4);
 }
@@ -106,7 +106,7 @@ TEST_F(UsbfsWorker, UnplugWhileReadingParametersGoesOnWhenTheInstrumentIsBack)
             QTimer::singleShot(1000, [this] { bus().replug(); });
         }
     };
-    EXPECT_TRUE(run(KindDownload, &watch, &table, nullptr, 10000));
+    EXPECT_TRUE(run(OperationKind::Download, &watch, &table, nullptr, 10000));
     EXPECT_TRUE(away);
     EXPECT_EQ(table.size(), 2);
     EXPECT_LT(watch.steps.size(), 40u) << "retried without pause while the instrument was away";
@@ -122,11 +122,11 @@ TEST_F(UsbfsWorker, ObjectsWriteArrivesByteForByte)
     ASSERT_EQ(block.size(), qsizetype(proto::kObjectsBlockSize));
     Recorder w;
     w.onHandOff = [&](TUSBThread &t) {
-        if (operationData().state == StWriteObjects && t.progress == 30) // the objects window builds the block here
+        if (operationData().state == WorkerState::WriteObjects && t.progress == 30) // the objects window builds the block here
             std::memcpy(operationData().objects.data(), block.constData(), proto::kObjectsBlockSize);
     };
-    ASSERT_TRUE(run(KindWriteObjects, &w));
-    EXPECT_EQ(w.steps.back(), (Step{StClosing, 100, ErrNone}));
+    ASSERT_TRUE(run(OperationKind::WriteObjects, &w));
+    EXPECT_EQ(w.steps.back(), (Step{OperationKind::WriteObjects, WorkerState::Closing, 100, ErrorCode::None}));
     const auto sent = simkit::sentToInstrument(sim->log());
     ASSERT_EQ(sent.size(), 3);
     EXPECT_EQ(sent[0], QByteArray::fromHex("07f8"));
@@ -147,7 +147,7 @@ TEST_F(UsbfsWorker, RefusedAccessShowsTheLinkErrorWhileTheVersionIsTriedAgain)
     int refused = 0;
     watch.onHandOff = [&](TUSBThread &) {
         // The step is retried without end on the refused handle; the operator closes the window.
-        if (operationData().state == StVersion && operationData().errorCode == ErrTransfer && ++refused == 3)
+        if (operationData().state == WorkerState::Version && operationData().errorCode == ErrorCode::Transfer && ++refused == 3)
             DeviceOperations::instance().abort();
     };
     ASSERT_TRUE(download(watch, table));
