@@ -16,8 +16,9 @@ void TForm1::ReadFromDeviceExecute()
 {
     if (!Form2 || !MemTableEh)
         return;
+    Form2->setTable(MemTableEh);
     Form2->setUnit(options.Dimension() ? Unit::Kgf : Unit::MPa);
-    if (!DeviceOperations::instance().start(OperationKind::Download, Form2, MemTableEh))
+    if (!DeviceOperations::instance().start(OperationKind::Download, Form2))
         return;
     // The hand-off closes the window when the rows are in; closing it by hand stops the download.
     const int before = MemTableEh->size();

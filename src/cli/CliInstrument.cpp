@@ -2,7 +2,6 @@
 
 #include "device/DeviceOperations.h"
 #include "device/Libusbwin32.h"
-#include "device/UsbThread.h"
 
 #include <QTimer>
 
@@ -39,34 +38,33 @@ bool takeInstrumentOptions(QStringList &args, InstrumentOptions &options)
     return true;
 }
 
-void CliTarget::handOff(TUSBThread &worker)
+void CliTarget::handOff(const Step &step)
 {
-    const OperationData &op = operationData();
-    if (op.state != WorkerState::Connecting)
+    if (step.state != WorkerState::Connecting)
         connected = true;
     // The first hand-off carries the code the previous operation ended with, not this one's.
     const bool first = !seenFirst_;
     seenFirst_ = true;
     if (first) {
         if (onHandOff)
-            onHandOff(worker);
+            onHandOff(step);
         return;
     }
-    if (op.errorCode == ErrorCode::Library) {
+    if (step.error == ErrorCode::Library) {
         // The worker would try again for ever; nothing will change while this command runs.
         libraryFailed = true;
         DeviceOperations::instance().abort();
         return;
     }
-    if (op.errorCode == ErrorCode::Transfer && ++transferErrors > kTransferRetries) {
+    if (step.error == ErrorCode::Transfer && ++transferErrors > kTransferRetries) {
         DeviceOperations::instance().abort();
         return;
     }
     if (onHandOff)
-        onHandOff(worker);
+        onHandOff(step);
 }
 
-RunResult runOperation(Context &ctx, OperationKind kind, CliTarget *target, void *extra, const InstrumentOptions &options)
+RunResult runOperation(Context &ctx, OperationKind kind, CliTarget *target, const InstrumentOptions &options)
 {
     if (!ctx.usbLibrary.isEmpty())
         TLibUSB::setLibraryOverride(ctx.usbLibrary);
@@ -75,7 +73,7 @@ RunResult runOperation(Context &ctx, OperationKind kind, CliTarget *target, void
 
     DeviceOperations &ops = DeviceOperations::instance();
     RunResult result;
-    if (!ops.start(kind, target, nullptr, extra)) {
+    if (!ops.start(kind, target)) {
         setMessageService(nullptr);
         result.exit = Failure;
         return result;

@@ -10,7 +10,6 @@
 #include "device/HandOff.h"
 #include "device/Libusbwin32.h"
 #include "device/OperationData.h"
-#include "device/UsbThread.h"
 #include "lang/TextHolders.h"
 
 #include <QDeadlineTimer>
@@ -47,34 +46,31 @@ public:
     int added = 0;
     QStringList instrumentSaid; // messages the worker raised
 
-    void handOff(TUSBThread &worker) override
+    void handOff(const Step &step) override
     {
-        const OperationData &op = operationData();
         if (!seenFirst_) {
             seenFirst_ = true;
             return; // carries the code the previous operation left, not this one's
         }
-        if (op.state == WorkerState::Connecting && op.errorCode == ErrorCode::Library) {
+        if (step.state == WorkerState::Connecting && step.error == ErrorCode::Library) {
             giveUp(Library);
             return;
         }
-        const bool stuck = op.state == WorkerState::Connecting || op.errorCode != ErrorCode::None;
-        if (stuck && op.state != WorkerState::Closing && deadline_.hasExpired()) {
-            giveUp(op.state == WorkerState::Connecting ? NoDevice : Transfer);
+        const bool stuck = step.state == WorkerState::Connecting || step.error != ErrorCode::None;
+        if (stuck && step.state != WorkerState::Closing && deadline_.hasExpired()) {
+            giveUp(step.state == WorkerState::Connecting ? NoDevice : Transfer);
             return;
         }
-        drawProgress(worker.progress);
-        if (op.state != WorkerState::Closing)
+        drawProgress(step.progress);
+        if (step.state != WorkerState::Closing)
             return;
-        switch (op.errorCode) {
-        case ErrorCode::None: {
-            added = FillRows(table_, op.downloaded(), unit_);
-            break;
-        }
+        switch (step.error) {
+        case ErrorCode::None: added = FillRows(table_, operationData().downloaded(), unit_); break;
         case ErrorCode::Transfer: status = Transfer; break;
         case ErrorCode::Date: status = BadDate; break;
         case ErrorCode::NoRecords: status = NoRecords; break;
-        default: status = Failure; break;
+        case ErrorCode::Library:
+        case ErrorCode::NoDevice: status = Failure; break;
         }
     }
 
@@ -175,7 +171,7 @@ int download(Context &ctx, const QStringList &args)
     Download run(table, unit, int(waitSeconds * 1000));
     setMessageService(&run);
     DeviceOperations &ops = DeviceOperations::instance();
-    if (!ops.start(OperationKind::Download, &run, &table)) {
+    if (!ops.start(OperationKind::Download, &run)) {
         err() << "skeram-cli: another device operation is running\n";
         return Failure;
     }

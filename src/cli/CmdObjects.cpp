@@ -4,7 +4,6 @@
 #include "cli/CliInstrument.h"
 #include "config/NameSlot.h"
 #include "config/ObjectsBlock.h"
-#include "device/UsbThread.h"
 #include "wire/Protocol.h"
 
 #include <QFile>
@@ -29,14 +28,13 @@ int readObjects(Context &ctx, const InstrumentOptions &options, QStringList *nam
 {
     CliTarget target;
     bool received = false;
-    target.onHandOff = [&](TUSBThread &w) {
-        const OperationData &op = operationData();
-        if (op.state == WorkerState::ReadObjects && op.errorCode == ErrorCode::None && w.progress >= 80 && w.progress < 100) {
-            *names = ReadObjectNames(op.objects.data(), ctx.lang);
+    target.onHandOff = [&](const Step &s) {
+        if (s.state == WorkerState::ReadObjects && s.error == ErrorCode::None && s.progress >= 80 && s.progress < 100) {
+            *names = ReadObjectNames(operationData().objects.data(), ctx.lang);
             received = true;
         }
     };
-    const RunResult run = runOperation(ctx, OperationKind::ReadObjects, &target, nullptr, options);
+    const RunResult run = runOperation(ctx, OperationKind::ReadObjects, &target, options);
     if (run.exit != Done)
         return run.exit;
     if (!received)
@@ -128,14 +126,13 @@ int writeCommand(Context &ctx, const QStringList &args, const InstrumentOptions 
     }
     CliTarget target;
     bool built = false;
-    target.onHandOff = [&](TUSBThread &w) {
-        const OperationData &op = operationData();
-        if (op.state == WorkerState::WriteObjects && w.progress >= 30 && w.progress < 60) {
+    target.onHandOff = [&](const Step &s) {
+        if (s.state == WorkerState::WriteObjects && s.progress >= 30 && s.progress < 60) {
             BuildObjectsBlock(operationData().objects.data(), names, ctx.lang);
             built = true;
         }
     };
-    const RunResult run = runOperation(ctx, OperationKind::WriteObjects, &target, nullptr, options);
+    const RunResult run = runOperation(ctx, OperationKind::WriteObjects, &target, options);
     if (run.exit != Done)
         return run.exit;
     if (!built)

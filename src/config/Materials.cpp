@@ -2,7 +2,6 @@
 
 #include "config/ConfigTexts.h"
 #include "config/EditorGrid.h"
-#include "device/UsbThread.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
 
@@ -68,31 +67,31 @@ void TForm4::buildBlock()
         DBGridEh->setCurrentIndex(MemTableEh->index(b.entry, b.rangeFlag));
 }
 
-void TForm4::handOff(TUSBThread &worker)
+void TForm4::handOff(const Step &step)
 {
     OperationData &op = operationData();
-    showProgress(worker);
-    const bool writing = op.kind == OperationKind::WriteMaterials;
+    showProgress(step);
+    const bool writing = step.kind == OperationKind::WriteMaterials;
     // Built at every connecting hand-off whatever error code it carries: the worker checks the
     // range flag right after it, and must never check one left by an earlier write.
-    if (writing && op.state == WorkerState::Connecting) {
+    if (writing && step.state == WorkerState::Connecting) {
         written_.clear();
         buildBlock();
     }
-    if (writing && op.state == WorkerState::WriteMaterials && worker.progress > 0)
-        written_.insert(worker.progress * static_cast<int>(proto::kMaterialCount) / 100 - 1);
-    if (writing && op.state == WorkerState::Closing) {
-        closeWrite();
+    if (writing && step.state == WorkerState::WriteMaterials && step.progress > 0)
+        written_.insert(step.progress * static_cast<int>(proto::kMaterialCount) / 100 - 1);
+    if (writing && step.state == WorkerState::Closing) {
+        closeWrite(step);
         return;
     }
-    if (showErrorStatus())
+    if (showErrorStatus(step))
         return;
-    switch (op.state) {
+    switch (step.state) {
     case WorkerState::Connecting: showConnecting(); break;
     case WorkerState::ReadMaterials:
         // Only the hand-off after the last entry reaches 100: the table is filled once, from
         // 25 sound entries.
-        if (worker.progress >= 100) {
+        if (step.progress >= 100) {
             MemTableEh->clear();
             for (const Material &m : ReadMaterials(op.materials.data(), lang_))
                 MemTableEh->appendRow(m.name, {m.a[0], m.a[1], m.a[2], m.a[3]});
@@ -101,14 +100,14 @@ void TForm4::handOff(TUSBThread &worker)
         break;
     case WorkerState::Closing:
         showReady();
-        if (filled_ && op.errorCode == ErrorCode::None)
+        if (filled_ && step.error == ErrorCode::None)
             listRead_ = true;
         break;
     default: break;
     }
 }
 
-void TForm4::closeWrite()
+void TForm4::closeWrite(const Step &step)
 {
     const OperationData &op = operationData();
     const ConfigTexts &t = configTexts(lang_);
@@ -125,7 +124,7 @@ void TForm4::closeWrite()
         if (!written_.count(i))
             missing << QString::number(i + 1);
     if (missing.isEmpty()) {
-        if (!showErrorStatus())
+        if (!showErrorStatus(step))
             showReady();
         return;
     }

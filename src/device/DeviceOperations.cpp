@@ -25,7 +25,7 @@ DeviceOperations &DeviceOperations::instance()
 
 DeviceOperations::DeviceOperations() = default;
 
-TUSBThread *DeviceOperations::start(OperationKind kind, HandOffTarget *window, QObject *table, void *extra)
+TUSBThread *DeviceOperations::start(OperationKind kind, HandOffTarget *window)
 {
     if (busy_)
         return nullptr;
@@ -36,7 +36,7 @@ TUSBThread *DeviceOperations::start(OperationKind kind, HandOffTarget *window, Q
     recording_.begin(link_ ? *link_ : static_cast<UsbLink &>(LibUSB()));
     worker_ = std::make_unique<TUSBThread>(recording_);
     op.currentWorker = worker_.get();
-    worker_->Attach(window, table, extra);
+    worker_->Attach(window);
     connect(worker_.get(), &QThread::finished, this, &DeviceOperations::onWorkerFinished, Qt::QueuedConnection);
     busy_ = true;
     worker_->start();

@@ -1,8 +1,5 @@
 #include "device/HandOff.h"
 
-#include "device/OperationData.h"
-#include "device/UsbThread.h"
-
 #include <QCoreApplication>
 #include <QThread>
 #include <QtCore/qtsan_impl.h>
@@ -10,9 +7,8 @@
 
 namespace skeram {
 
-void HandOffCommon(TUSBThread &worker)
+void HandOffCommon(HandOffTarget *window, Step &step)
 {
-    HandOffTarget *window = worker.window();
     if (!window)
         return;
     OperationData &op = operationData();
@@ -21,8 +17,10 @@ void HandOffCommon(TUSBThread &worker)
         window->closeWindow();
         return;
     }
-    if (op.kind != OperationKind::Clock)
-        window->handOff(worker);
+    if (step.progress > 100)
+        step.progress = 100;
+    if (step.kind != OperationKind::Clock)
+        window->handOff(step);
 }
 
 namespace {

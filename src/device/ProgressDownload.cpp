@@ -3,7 +3,6 @@
 #include "archive/RecordDecode.h"
 #include "device/DeviceOperations.h"
 #include "device/OperationData.h"
-#include "device/UsbThread.h"
 #include "lang/TextHolders.h"
 
 #include <QBoxLayout>
@@ -56,22 +55,19 @@ void TForm2::FormCreate()
     ProgressBar->setRange(0, 100);
 }
 
-void TForm2::handOff(TUSBThread &worker)
+void TForm2::handOff(const Step &step)
 {
-    OperationData &op = operationData();
-    if (worker.progress > 100)
-        worker.progress = 100;
-    ProgressBar->setValue(worker.progress);
-    Label1->setText(QString::number(worker.progress) + u'%');
+    ProgressBar->setValue(step.progress);
+    Label1->setText(QString::number(step.progress) + u'%');
 
-    const ErrorStatus status = errorStatus(op.errorCode, true);
+    const ErrorStatus status = errorStatus(step.error, true);
     if (status.change)
         Label2->setText(status.text);
     if (status.ends)
         return;
 
     const TMesPrDownload &t = MesPrDownload();
-    switch (op.state) {
+    switch (step.state) {
     case WorkerState::Connecting: setWindowTitle(t.Connection); break;
     case WorkerState::Version: setWindowTitle(t.RdVersion); break;
     case WorkerState::Parameters: setWindowTitle(t.RdFAT); break;
@@ -79,14 +75,12 @@ void TForm2::handOff(TUSBThread &worker)
         setWindowTitle(t.RdData);
         Label2->setText(t.ArhRd);
         break;
-    case WorkerState::Closing: {
+    case WorkerState::Closing:
         Label2->setText(t.Ready);
-        if (auto *table = qobject_cast<ArchiveTable *>(worker.table()))
-            FillRows(*table, op.downloaded(), unit_);
-        if (worker.window())
-            closeWindow();
+        if (table_)
+            FillRows(*table_, operationData().downloaded(), unit_);
+        closeWindow();
         break;
-    }
     default: break;
     }
 }

@@ -47,12 +47,7 @@ TUSBThread::~TUSBThread()
     wait();
 }
 
-void TUSBThread::Attach(HandOffTarget *window, QObject *table, void *extra)
-{
-    window_ = window;
-    table_ = table;
-    extra_ = extra;
-}
+void TUSBThread::Attach(HandOffTarget *window) { window_ = window; }
 
 void TUSBThread::run()
 {
@@ -88,7 +83,10 @@ void TUSBThread::handOff()
 {
     if (abortRequested())
         return;
-    runOnUiThread([this] { HandOffCommon(*this); });
+    const OperationData &op = operationData();
+    Step step{op.kind, op.state, progress, op.errorCode};
+    runOnUiThread([this, &step] { HandOffCommon(window_, step); });
+    progress = step.progress;
 }
 
 void TUSBThread::message(int which)

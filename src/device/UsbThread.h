@@ -29,13 +29,12 @@ public:
     explicit TUSBThread(UsbLink &link, QObject *parent = nullptr);
     ~TUSBThread() override;
 
-    // Stores the window, the table and the extra pointer (kind 5: the pixel buffer).
-    void Attach(HandOffTarget *window, QObject *table, void *extra);
+    // Stores the window the hand-offs go to (none for the clock). The window keeps what it fills
+    // itself: the progress window its archive table, the screen window its pixel buffer.
+    void Attach(HandOffTarget *window);
     HandOffTarget *window() const { return window_; }
-    QObject *table() const { return table_; }
-    void *extraPointer() const { return extra_; }
 
-    // Percent done; read by the hand-off, which may store a corrected value back.
+    // Percent done; handed off in every Step, which the common part may cut back to 100.
     int32_t progress = 0;
 
     // Thread-safe; the worker closes the device and ends at its next check.
@@ -98,8 +97,6 @@ private:
     Transfers io_;
     QElapsedTimer stepTime_; // since the current step began
     HandOffTarget *window_ = nullptr;
-    QObject *table_ = nullptr;
-    void *extra_ = nullptr;
     std::atomic<bool> abort_{false};
     bool terminate_ = false;
     uint8_t version_[100] = {};

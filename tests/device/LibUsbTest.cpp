@@ -105,7 +105,7 @@ TEST_F(LibUsb, InstrumentThatCannotBeOpenedIsPolledForLikeAnAbsentOne)
     operationData().errorCode = ErrorCode::None;
     operationData().abortFlag = 0;
     Recorder w;
-    w.onHandOff = [&](TUSBThread &) {
+    w.onHandOff = [&](const Step &) {
         if (w.steps.size() == 3)
             ops.abort(&w);
     };

@@ -22,9 +22,9 @@ struct Watch : HandOffTarget {
     TForm2 &form;
     QStringList seen; // "caption | status"
     explicit Watch(TForm2 &f) : form(f) {}
-    void handOff(TUSBThread &w) override
+    void handOff(const Step &s) override
     {
-        form.handOff(w);
+        form.handOff(s);
         seen << form.windowTitle() + QStringLiteral(" | ") + form.Label2->text();
     }
     void closeWindow() override { form.closeWindow(); }
@@ -51,7 +51,8 @@ protected:
     bool download(HandOffTarget *window, int timeoutMs = 30000)
     {
         form.show();
-        return run(OperationKind::Download, window, &table, nullptr, timeoutMs);
+        form.setTable(&table);
+        return run(OperationKind::Download, window, timeoutMs);
     }
 
     TForm2 form;
@@ -203,13 +204,10 @@ TEST_F(ProgressWindow, ClosingTheWindowStopsAPollingDownload)
 
 TEST_F(ProgressWindow, ProgressAboveHundredIsCut)
 {
-    TLibUSB idle;
-    TUSBThread worker(idle);
-    worker.Attach(&form, &table, nullptr);
-    worker.progress = 150;
-    operationData().state = WorkerState::Records;
-    form.handOff(worker);
-    EXPECT_EQ(worker.progress, 100);
+    // The common part cuts the value the worker handed off; the worker keeps the cut value.
+    Step step{OperationKind::Download, WorkerState::Records, 150, ErrorCode::None};
+    HandOffCommon(&form, step);
+    EXPECT_EQ(step.progress, 100);
     EXPECT_EQ(form.ProgressBar->value(), 100);
     EXPECT_EQ(form.Label1->text(), QStringLiteral("100%"));
 }

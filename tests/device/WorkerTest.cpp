@@ -182,11 +182,11 @@ TEST_F(Worker, AStepThatFailsAtOnceIsTriedAgainAfterAPause)
 {
     scenario(QJsonObject{{"denied", true}}); // every transfer refused at once
     Recorder w;
-    w.onHandOff = [&w](TUSBThread &) {
+    w.onHandOff = [&w](const Step &) {
         if (w.steps.size() == 6)
             DeviceOperations::instance().abort();
     };
-    ASSERT_TRUE(run(OperationKind::Download, &w, nullptr, nullptr, 5000));
+    ASSERT_TRUE(run(OperationKind::Download, &w, 5000));
     ASSERT_EQ(w.steps.size(), 6u);
     for (size_t i = 3; i < w.steps.size(); ++i) {
         EXPECT_EQ(w.steps[i], download(S::Version, 0, E::Transfer));
@@ -198,7 +198,9 @@ TEST_F(Worker, RecordBufferThatCannotBeAllocatedEndsTheDownloadOnly)
 {
     scenario(randomRecords(3));
     Recorder w;
-    w.onHandOff = [](TUSBThread &t) { t.allocateRecords = [](std::vector<uint8_t> &, size_t) { return false; }; };
+    w.onHandOff = [](const Step &) {
+        DeviceOperations::instance().current()->allocateRecords = [](std::vector<uint8_t> &, size_t) { return false; };
+    };
     ASSERT_TRUE(run(OperationKind::Download, &w));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("Ошибка выделения памяти"));
@@ -211,11 +213,11 @@ TEST_F(Worker, MissingLibraryIsTriedAgainAfterAPause)
     TLibUSB::setLibraryOverride(dir.file(QStringLiteral("no-such-libusb.so")));
     scenario(randomRecords(1));
     Recorder w;
-    w.onHandOff = [&w](TUSBThread &) {
+    w.onHandOff = [&w](const Step &) {
         if (w.steps.size() == 4)
             DeviceOperations::instance().abort();
     };
-    ASSERT_TRUE(run(OperationKind::Download, &w, nullptr, nullptr, 5000));
+    ASSERT_TRUE(run(OperationKind::Download, &w, 5000));
     ASSERT_EQ(w.steps.size(), 4u);
     for (size_t i = 1; i < w.steps.size(); ++i) {
         EXPECT_EQ(w.steps[i], download(S::Connecting, 0, E::Library));
@@ -229,7 +231,7 @@ TEST_F(Worker, AbortWhilePollingEndsTheWorker)
     Recorder w;
     auto &ops = DeviceOperations::instance();
     QSignalSpy busy(&ops, &DeviceOperations::busyChanged);
-    w.onHandOff = [&w, &ops](TUSBThread &) {
+    w.onHandOff = [&w, &ops](const Step &) {
         if (w.steps.size() == 3)
             ops.abort(&w);
     };
@@ -328,8 +330,8 @@ TEST_F(Worker, WriteObjectsSendsTheBlockBuiltInTheHandOff)
     scenario(QJsonObject{});
     const QByteArray block = simkit::objectsBlock({{QStringLiteral("Мост"), QStringLiteral("Bridge")}});
     Recorder w;
-    w.onHandOff = [&](TUSBThread &t) {
-        if (operationData().state == WorkerState::WriteObjects && t.progress == 30)
+    w.onHandOff = [&](const Step &s) {
+        if (s.state == WorkerState::WriteObjects && s.progress == 30)
             std::memcpy(operationData().objects.data(), block.constData(), proto::kObjectsBlockSize);
     };
     ASSERT_TRUE(run(OperationKind::WriteObjects, &w));
@@ -396,16 +398,15 @@ TEST_F(Worker, ScreenCapture)
 {
     scenario(QJsonObject{{"screen", QJsonObject{{"pattern", "gradient"}}}});
     Recorder w;
-    int pixelBuffer = 0;
     int blocksSeen = 0;
-    w.onHandOff = [&](TUSBThread &t) {
-        EXPECT_EQ(t.extraPointer(), &pixelBuffer);
-        if (operationData().state == WorkerState::Screen && t.progress > 0) {
+    w.onHandOff = [&](const Step &s) {
+        EXPECT_EQ(s.kind, OperationKind::Screen);
+        if (s.state == WorkerState::Screen && s.progress > 0) {
             EXPECT_TRUE(proto::BlockIsSound(operationData().screen.data(), proto::kScreenBlockSize));
             ++blocksSeen;
         }
     };
-    ASSERT_TRUE(run(OperationKind::Screen, &w, nullptr, &pixelBuffer));
+    ASSERT_TRUE(run(OperationKind::Screen, &w));
     Steps expected = screen.connectTo(S::Screen);
     for (int i = 0; i < 21; ++i)
         expected.push_back(screen(S::Screen, (i + 1) * 100 / 21));

@@ -32,9 +32,9 @@ constexpr int kAbsentScans = 2;
 // A window that notes its status line after each hand-off it takes.
 template <class Form> struct Watched : Form {
     QStringList statuses;
-    void handOff(TUSBThread &worker) override
+    void handOff(const Step &step) override
     {
-        Form::handOff(worker);
+        Form::handOff(step);
         statuses << this->Label2->text();
     }
 };
@@ -246,7 +246,8 @@ void FaultMatrix::download()
     plug(faulted(randomRecords(kRecords)));
     Watched<TForm2> form;
     form.show();
-    ASSERT_TRUE(run(OperationKind::Download, &form, &table, nullptr, 60000));
+    form.setTable(&table);
+    ASSERT_TRUE(run(OperationKind::Download, &form, 60000));
     expectCommon(&form.statuses);
 
     const Outcome o = c().outcome;
@@ -416,7 +417,7 @@ void FaultMatrix::screen()
 void FaultMatrix::clock()
 {
     plug(faulted(QJsonObject{}));
-    ASSERT_TRUE(run(OperationKind::Clock, nullptr, nullptr, nullptr, 60000));
+    ASSERT_TRUE(run(OperationKind::Clock, nullptr, 60000));
     expectCommon(nullptr);
 
     // The request (again after a failed payload), then the payload once, with no length word.

@@ -103,7 +103,8 @@ TEST_P(BothFronts, DownloadGivesTheTableTheRecordsDecodeTo)
     TForm2 form;
     FormWatch watch(form);
     ArchiveTable table;
-    ASSERT_TRUE(run(OperationKind::Download, &watch, &table));
+    form.setTable(&table);
+    ASSERT_TRUE(run(OperationKind::Download, &watch));
 
     const QStringList expected = decoded(s);
     ASSERT_EQ(expected.size(), 4) << expected.join(u'\n').toStdString();

@@ -23,7 +23,11 @@ QJsonObject withFault(QJsonObject scenario, const char *at, int index, const cha
 
 class UsbfsWorker : public UsbfsTest {
 protected:
-    bool download(FormWatch &watch, ArchiveTable &table) { return run(OperationKind::Download, &watch, &table); }
+    bool download(FormWatch &watch, ArchiveTable &table)
+    {
+        watch.form.setTable(&table);
+        return run(OperationKind::Download, &watch);
+    }
 };
 
 TEST_F(UsbfsWorker, RecordThatNeverComesEndsTheDownloadWithTheLinkError)
@@ -78,8 +82,8 @@ TEST_F(UsbfsWorker, UnplugDuringADownloadThenBackWhileConnecting)
     // The next download polls the bus until the operator plugs the instrument in again.
     FormWatch again(form);
     int polls = 0;
-    again.onHandOff = [&](TUSBThread &) {
-        if (operationData().state == WorkerState::Connecting && operationData().errorCode == ErrorCode::NoDevice && ++polls == 2)
+    again.onHandOff = [&](const Step &s) {
+        if (s.state == WorkerState::Connecting && s.error == ErrorCode::NoDevice && ++polls == 2)
             bus().replug();
     };
     ASSERT_TRUE(download(again, table));
@@ -100,13 +104,14 @@ TEST_F(UsbfsWorker, UnplugWhileReadingParametersGoesOnWhenTheInstrumentIsBack)
     FormWatch watch(form);
     ArchiveTable table;
     bool away = false;
-    watch.onHandOff = [&](TUSBThread &) {
+    watch.onHandOff = [&](const Step &) {
         if (!bus().plugged() && !away) {
             away = true;
             QTimer::singleShot(1000, [this] { bus().replug(); });
         }
     };
-    EXPECT_TRUE(run(OperationKind::Download, &watch, &table, nullptr, 10000));
+    form.setTable(&table);
+    EXPECT_TRUE(run(OperationKind::Download, &watch, 10000));
     EXPECT_TRUE(away);
     EXPECT_EQ(table.size(), 2);
     EXPECT_LT(watch.steps.size(), 40u) << "retried without pause while the instrument was away";
@@ -121,8 +126,8 @@ TEST_F(UsbfsWorker, ObjectsWriteArrivesByteForByte)
     const QByteArray block = simkit::objectsBlock(names);
     ASSERT_EQ(block.size(), qsizetype(proto::kObjectsBlockSize));
     Recorder w;
-    w.onHandOff = [&](TUSBThread &t) {
-        if (operationData().state == WorkerState::WriteObjects && t.progress == 30) // the objects window builds the block here
+    w.onHandOff = [&](const Step &s) {
+        if (s.state == WorkerState::WriteObjects && s.progress == 30) // the objects window builds the block here
             std::memcpy(operationData().objects.data(), block.constData(), proto::kObjectsBlockSize);
     };
     ASSERT_TRUE(run(OperationKind::WriteObjects, &w));
@@ -145,9 +150,9 @@ TEST_F(UsbfsWorker, RefusedAccessShowsTheLinkErrorWhileTheVersionIsTriedAgain)
     FormWatch watch(form);
     ArchiveTable table;
     int refused = 0;
-    watch.onHandOff = [&](TUSBThread &) {
+    watch.onHandOff = [&](const Step &s) {
         // The step is retried without end on the refused handle; the operator closes the window.
-        if (operationData().state == WorkerState::Version && operationData().errorCode == ErrorCode::Transfer && ++refused == 3)
+        if (s.state == WorkerState::Version && s.error == ErrorCode::Transfer && ++refused == 3)
             DeviceOperations::instance().abort();
     };
     ASSERT_TRUE(download(watch, table));
