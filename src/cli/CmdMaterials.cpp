@@ -41,7 +41,7 @@ int readMaterials(Context &ctx, const InstrumentOptions &options, std::vector<Ma
     CliTarget target;
     target.onHandOff = [&](const Step &s) {
         if (s.state == WorkerState::ReadMaterials && s.progress >= 100)
-            *list = ReadMaterials(operationData().materials.data(), ctx.lang);
+            *list = ReadMaterials(operationData().materials, ctx.lang);
     };
     const RunResult run = runOperation(ctx, OperationKind::ReadMaterials, &target, options);
     if (run.exit != Done)
@@ -166,7 +166,7 @@ int writeCommand(Context &ctx, const QStringList &args, const InstrumentOptions 
         if (s.state == WorkerState::Connecting) {
             OperationData &op = operationData();
             written.clear();
-            op.materialsRangeFlag = BuildMaterialsBlock(op.materials.data(), wanted, ctx.lang).rangeFlag;
+            op.materialsRangeFlag = BuildMaterialsBlock(op.materials, wanted, ctx.lang).rangeFlag;
         } else if (s.state == WorkerState::WriteMaterials && s.progress > 0) {
             written.insert(s.progress * kCount / 100 - 1);
         }

@@ -30,7 +30,7 @@ int readObjects(Context &ctx, const InstrumentOptions &options, QStringList *nam
     bool received = false;
     target.onHandOff = [&](const Step &s) {
         if (s.state == WorkerState::ReadObjects && s.error == ErrorCode::None && s.progress >= 80 && s.progress < 100) {
-            *names = ReadObjectNames(operationData().objects.data(), ctx.lang);
+            *names = ReadObjectNames(operationData().objects, ctx.lang);
             received = true;
         }
     };
@@ -39,7 +39,7 @@ int readObjects(Context &ctx, const InstrumentOptions &options, QStringList *nam
         return run.exit;
     if (!received)
         return Transfer;
-    const std::vector<int> bad = UnsoundObjectEntries(operationData().objects.data());
+    const std::vector<int> bad = UnsoundObjectEntries(operationData().objects);
     if (!bad.empty()) {
         QStringList which;
         for (int i : bad)
@@ -128,7 +128,7 @@ int writeCommand(Context &ctx, const QStringList &args, const InstrumentOptions 
     bool built = false;
     target.onHandOff = [&](const Step &s) {
         if (s.state == WorkerState::WriteObjects && s.progress >= 30 && s.progress < 60) {
-            BuildObjectsBlock(operationData().objects.data(), names, ctx.lang);
+            BuildObjectsBlock(operationData().objects, names, ctx.lang);
             built = true;
         }
     };

@@ -30,7 +30,7 @@ int screenshot(Context &ctx, const QStringList &all)
             pixels.restart();
             op.screen.fill(0);
         } else if (s.state == WorkerState::Screen) {
-            pixels.addBlock(op.screen.data());
+            pixels.addBlock(op.screen);
         }
     };
     const RunResult run = runOperation(ctx, OperationKind::Screen, &target, options);

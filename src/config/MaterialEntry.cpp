@@ -23,28 +23,29 @@ bool CoefficientInRange(double value, float *stored)
     return true;
 }
 
-Material ReadMaterial(const uint8_t *e, int lang)
+Material ReadMaterial(entry::MaterialEntry e, int lang)
 {
     Material m;
-    m.name = DevName2Str(e + entry::slotOffset(lang));
+    m.name = DevName2Str(e.data() + entry::slotOffset(lang));
     for (size_t c = 0; c < 4; ++c)
-        m.a[c] = proto::readF32(e + entry::kCoefficient[c]);
+        m.a[c] = proto::readF32(e.data() + entry::kCoefficient[c]);
     return m;
 }
 
-std::vector<Material> ReadMaterials(const uint8_t *block, int lang)
+std::vector<Material> ReadMaterials(entry::MaterialsBlock block, int lang)
 {
     std::vector<Material> list;
     for (size_t i = 0; i < proto::kMaterialCount; ++i)
-        list.push_back(ReadMaterial(block + i * proto::kMaterialEntrySize, lang));
+        list.push_back(ReadMaterial(block.subspan(i * proto::kMaterialEntrySize).first<proto::kMaterialEntrySize>(), lang));
     return list;
 }
 
-MaterialsBuild BuildMaterialsBlock(uint8_t *block, const std::vector<Material> &materials, int lang)
+MaterialsBuild BuildMaterialsBlock(std::span<uint8_t, proto::kMaterialsBlockSize> block, const std::vector<Material> &materials,
+                                   int lang)
 {
     static const Material kEmpty;
     for (size_t i = 0; i < proto::kMaterialCount; ++i) {
-        uint8_t *e = block + i * proto::kMaterialEntrySize;
+        uint8_t *e = block.data() + i * proto::kMaterialEntrySize;
         const Material &m = i < materials.size() ? materials[i] : kEmpty;
         Str2DevName(m.name, e + entry::slotOffset(lang));
         for (size_t c = 0; c < 4; ++c) {

@@ -60,7 +60,7 @@ std::vector<Material> TForm4::materials() const
 void TForm4::buildBlock()
 {
     OperationData &op = operationData();
-    const MaterialsBuild b = BuildMaterialsBlock(op.materials.data(), materials(), lang_);
+    const MaterialsBuild b = BuildMaterialsBlock(op.materials, materials(), lang_);
     op.materialsRangeFlag = b.rangeFlag;
     // The refused value becomes the current cell, so the operator sees which one to mend.
     if (!b.ok() && b.entry < MemTableEh->rowCount())
@@ -93,7 +93,7 @@ void TForm4::handOff(const Step &step)
         // 25 sound entries.
         if (step.progress >= 100) {
             MemTableEh->clear();
-            for (const Material &m : ReadMaterials(op.materials.data(), lang_))
+            for (const Material &m : ReadMaterials(op.materials, lang_))
                 MemTableEh->appendRow(m.name, {m.a[0], m.a[1], m.a[2], m.a[3]});
             filled_ = true;
         }

@@ -56,7 +56,7 @@ void TForm3::handOff(const Step &step)
         // so rows typed while the read ran cannot stand before the instrument's list.
         if (step.progress >= 80 && step.progress < 100) {
             MemTableEh->clear();
-            for (const QString &name : ReadObjectNames(op.objects.data(), lang_))
+            for (const QString &name : ReadObjectNames(op.objects, lang_))
                 MemTableEh->appendRow(name);
             filled_ = true;
         }
@@ -64,7 +64,7 @@ void TForm3::handOff(const Step &step)
     case WorkerState::WriteObjects:
         Label2->setText(t.ObjWr);
         if (step.progress >= 30 && step.progress < 60)
-            BuildObjectsBlock(op.objects.data(), names(), lang_);
+            BuildObjectsBlock(op.objects, names(), lang_);
         break;
     case WorkerState::Closing:
         showReady();

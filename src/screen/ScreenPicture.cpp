@@ -30,12 +30,12 @@ void ScreenPixels::zero()
     count_ = 0;
 }
 
-bool ScreenPixels::addBlock(const uint8_t *block)
+bool ScreenPixels::addBlock(std::span<const uint8_t, proto::kScreenBlockSize> block)
 {
-    if (!proto::BlockIsSound(block, proto::kScreenBlockSize))
+    if (!proto::BlockIsSound(block))
         return false;
     const size_t n = std::min(screen::kBlockPictureBytes, screen::kPictureBytes - count_);
-    std::memcpy(buffer_.data() + count_, block, n);
+    std::memcpy(buffer_.data() + count_, block.data(), n);
     count_ += n;
     return true;
 }

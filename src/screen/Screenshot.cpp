@@ -214,7 +214,7 @@ void TForm5::handOff(const Step &step)
         ready_ = false;
         break;
     case WorkerState::Screen:
-        pixels_.addBlock(op.screen.data());
+        pixels_.addBlock(op.screen);
         // The mark for the timer: the progress bar at 100 alone would be set again by the
         // closing hand-off after the timer has drawn, and the same capture drawn twice.
         if (step.progress >= 100 && pixels_.complete())

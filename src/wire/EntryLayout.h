@@ -5,8 +5,16 @@
 #include "wire/Protocol.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
 namespace skeram::entry {
+
+// Views of the bytes, sized by their type: the 29 object entries, the 25 material entries, one
+// material entry.
+using ObjectsBlock = std::span<const uint8_t, proto::kObjectsBlockSize>;
+using MaterialsBlock = std::span<const uint8_t, proto::kMaterialsBlockSize>;
+using MaterialEntry = std::span<const uint8_t, proto::kMaterialEntrySize>;
 
 // Name slot: length byte, up to 13 characters in Windows-1251, a zero byte.
 inline constexpr size_t kSlotSize = 15;

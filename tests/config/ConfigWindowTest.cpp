@@ -7,6 +7,7 @@
 #include "config/NameSlot.h"
 #include "config/Objects.h"
 #include "device/DeviceTestKit.h"
+#include "support/WireViews.h"
 #include "ui/Dialogs.h"
 
 #include <QHeaderView>
@@ -208,10 +209,10 @@ TEST_F(Editors, MaterialsWriteInEnglishChangesOnlyNameCoefficientsAndChecksum)
                 EXPECT_EQ(before[i * 52 + b], sent[i][b]) << "entry " << i << " byte " << b;
             }
         }
-    const Material first = ReadMaterial(reinterpret_cast<const uint8_t *>(sent[0].constData()), 1);
+    const Material first = ReadMaterial(test::viewOf<proto::kMaterialEntrySize>(sent[0]), 1);
     EXPECT_EQ(first.name, QStringLiteral("Sand"));
     EXPECT_EQ(first.a[0], 12.5);
-    EXPECT_EQ(ReadMaterial(reinterpret_cast<const uint8_t *>(sent[24].constData()), 1), Material{});
+    EXPECT_EQ(ReadMaterial(test::viewOf<proto::kMaterialEntrySize>(sent[24]), 1), Material{});
 }
 
 TEST_F(Editors, AnUnsoundMaterialEntryStopsTheReadWithAnEmptyGrid)

@@ -22,6 +22,13 @@ template <size_t N> std::span<const uint8_t, N> viewOf(const QByteArray &b)
         throw std::length_error("fewer bytes than the view needs");
     return bytesOf(b).first<N>();
 }
+// The same, to write into.
+template <size_t N> std::span<uint8_t, N> viewOf(QByteArray &b)
+{
+    if (static_cast<size_t>(b.size()) < N)
+        throw std::length_error("fewer bytes than the view needs");
+    return std::span<uint8_t, N>(reinterpret_cast<uint8_t *>(b.data()), N);
+}
 
 inline rec::Record recordOf(const QByteArray &b) { return viewOf<proto::kRecordSize>(b); }
 
