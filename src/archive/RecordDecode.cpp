@@ -42,8 +42,8 @@ template <size_t N> QString walk(const ClassStep (&table)[N], double v)
 QDateTime RecordDateTime(rec::Record record)
 {
     const rec::Date d = rec::dateOf(record);
-    return makeWallClock(2000 + d[clock::kYear], d[clock::kMonth], d[clock::kDay], d[clock::kHour], d[clock::kMinute],
-                         d[clock::kSecond]);
+    return makeWallClock(clock::kYearBase + d[clock::kYear], d[clock::kMonth], d[clock::kDay], d[clock::kHour],
+                         d[clock::kMinute], d[clock::kSecond]);
 }
 
 float RecordStrength(rec::Record record) { return proto::readF32(record.data() + rec::kStrength); }

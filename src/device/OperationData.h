@@ -11,8 +11,8 @@
 #include <QString>
 #include <array>
 #include <cstddef>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -20,7 +20,7 @@ namespace skeram {
 
 class TUSBThread;
 
-// The values are the instrument program's own numbers (kind 0 to 6, state 0 to 10, error 0 to 5).
+// Their numbers stay as they always were: kind 0 to 6, state 0 to 10, error code 0 to 5.
 enum class OperationKind : uint8_t {
     Download = 0,
     ReadObjects = 1,
@@ -72,7 +72,7 @@ struct OperationData {
     OperationKind kind = OperationKind::Download;
     WorkerState state = WorkerState::Connecting;
     ErrorCode errorCode = ErrorCode::None; // kept from one operation to the next
-    uint8_t abortFlag = 0;       // set by the worker on an unsound parameter block; the hand-off clears it
+    uint8_t abortFlag = 0; // set by the worker on an unsound parameter block; the hand-off clears it
     uint32_t recordCount = 0;
     std::array<uint8_t, proto::kParamBlockSize> paramBlock{};
     std::vector<uint8_t> records; // recordCount records of 372 bytes during a download, empty otherwise

@@ -186,7 +186,7 @@ void TUSBThread::stepVersion()
     }
     op.errorCode = ErrorCode::None;
     msleep(kPauseVersionMs);
-    if (!ReceiveReply(io_, version_, kVersionLimit)) {
+    if (!ReceiveReply(io_, version_.data(), kVersionLimit)) {
         retryAfterFailure();
         return;
     }

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -99,7 +100,7 @@ private:
     HandOffTarget *window_ = nullptr;
     std::atomic<bool> abort_{false};
     bool terminate_ = false;
-    uint8_t version_[100] = {};
+    std::array<uint8_t, proto::kVersionLimit> version_{}; // read, never used
 };
 
 } // namespace skeram

@@ -103,8 +103,9 @@ inline constexpr size_t kMinute = 1; // 0-59
 inline constexpr size_t kHour = 2;   // 0-23
 inline constexpr size_t kDay = 3;    // 1-31
 inline constexpr size_t kMonth = 4;  // 1-12
-inline constexpr size_t kYear = 5;   // year - 2000
+inline constexpr size_t kYear = 5;   // year - kYearBase
 inline constexpr size_t kSize = 6;
+inline constexpr int kYearBase = 2000;
 
 } // namespace skeram::clock
 

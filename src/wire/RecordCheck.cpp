@@ -36,7 +36,7 @@ bool RecordDateIsPossible(rec::Record record)
     if (CheckRecordDate(date) != 0)
         return false;
     // Day 31 of a 30-day month passes the byte test but is no date: treated as failing it.
-    const std::chrono::year_month_day day{std::chrono::year(2000 + date[clock::kYear]),
+    const std::chrono::year_month_day day{std::chrono::year(clock::kYearBase + date[clock::kYear]),
                                           std::chrono::month(date[clock::kMonth]), std::chrono::day(date[clock::kDay])};
     return day.ok();
 }
