@@ -34,7 +34,8 @@ void BM_Download320(benchmark::State &state)
         QElapsedTimer clock;
         clock.start();
         form.show();
-        DeviceOperations::instance().start(KindDownload, &form, &table);
+        form.setTable(&table);
+        DeviceOperations::instance().start(OperationKind::Download, &form);
         DeviceOperations::instance().waitForIdle();
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);

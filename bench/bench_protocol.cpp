@@ -1,6 +1,6 @@
 // The block checksum every reply and every written block goes through. Budget: 200 MB/s.
 
-#include "device/Protocol.h"
+#include "wire/Protocol.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 
 namespace skeram::fuzz {
 
@@ -51,5 +52,11 @@ private:
     size_t size_;
     size_t pos_ = 0;
 };
+
+// A block of N bytes from FuzzInput::block(N), as the typed view the program's functions take.
+template <size_t N> std::span<uint8_t, N> view(const std::unique_ptr<uint8_t[]> &block)
+{
+    return std::span<uint8_t, N>(block.get(), N);
+}
 
 } // namespace skeram::fuzz

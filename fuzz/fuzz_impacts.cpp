@@ -7,7 +7,7 @@
 
 #include "archive/ChartScale.h"
 #include "archive/ImpactList.h"
-#include "archive/RecordLayout.h"
+#include "wire/RecordLayout.h"
 
 #include <QByteArray>
 #include <algorithm>

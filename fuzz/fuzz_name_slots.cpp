@@ -4,11 +4,11 @@
 
 #include "FuzzInput.h"
 
-#include "config/EntryLayout.h"
 #include "config/MaterialEntry.h"
 #include "config/NameSlot.h"
 #include "config/ObjectsBlock.h"
-#include "device/Protocol.h"
+#include "wire/EntryLayout.h"
+#include "wire/Protocol.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,32 +35,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)checkName(name);
 
     const auto objects = in.block(proto::kObjectsBlockSize);
-    (void)UnsoundObjectEntries(objects.get());
-    const QStringList names = ReadObjectNames(objects.get(), lang);
+    const auto objectsView = fuzz::view<proto::kObjectsBlockSize>(objects);
+    (void)UnsoundObjectEntries(objectsView);
+    const QStringList names = ReadObjectNames(objectsView, lang);
     if (names.size() != qsizetype(proto::kObjectCount))
         fail("not 29 object names");
     auto rebuilt = std::make_unique<uint8_t[]>(proto::kObjectsBlockSize);
     std::memcpy(rebuilt.get(), objects.get(), proto::kObjectsBlockSize);
-    BuildObjectsBlock(rebuilt.get(), names, lang);
+    const auto rebuiltView = fuzz::view<proto::kObjectsBlockSize>(rebuilt);
+    BuildObjectsBlock(rebuiltView, names, lang);
     // A byte the code page leaves undefined reads as U+FFFD, which has no byte to go back as.
-    const QStringList back = ReadObjectNames(rebuilt.get(), lang);
+    const QStringList back = ReadObjectNames(rebuiltView, lang);
     for (qsizetype i = 0; i < names.size(); ++i)
         if (!names[i].contains(kUndefined) && back[i] != names[i])
             fail("an object name changed on the way back into the block");
-    if (!UnsoundObjectEntries(rebuilt.get()).empty() && UnsoundObjectEntries(objects.get()).empty())
+    if (!UnsoundObjectEntries(rebuiltView).empty() && UnsoundObjectEntries(objectsView).empty())
         fail("a sound objects block was built unsound");
 
     const auto materials = in.block(proto::kMaterialsBlockSize);
     for (size_t i = 0; i < proto::kMaterialCount; ++i)
-        (void)proto::BlockIsSound(materials.get() + i * entry::kMaterialSize, entry::kMaterialSize);
-    const std::vector<Material> list = ReadMaterials(materials.get(), lang);
+        (void)proto::BlockIsSound(materials.get() + i * proto::kMaterialEntrySize, proto::kMaterialEntrySize);
+    const std::vector<Material> list = ReadMaterials(fuzz::view<proto::kMaterialsBlockSize>(materials), lang);
     if (list.size() != proto::kMaterialCount)
         fail("not 25 materials");
     auto built = std::make_unique<uint8_t[]>(proto::kMaterialsBlockSize);
     std::memcpy(built.get(), materials.get(), proto::kMaterialsBlockSize);
-    const MaterialsBuild b = BuildMaterialsBlock(built.get(), list, lang);
+    const auto builtView = fuzz::view<proto::kMaterialsBlockSize>(built);
+    const MaterialsBuild b = BuildMaterialsBlock(builtView, list, lang);
     if (b.ok()) {
-        const std::vector<Material> again = ReadMaterials(built.get(), lang);
+        const std::vector<Material> again = ReadMaterials(builtView, lang);
         for (size_t i = 0; i < list.size(); ++i)
             if (again[i].a != list[i].a || (!list[i].name.contains(kUndefined) && again[i].name != list[i].name))
                 fail("a material changed on the way back into the block");

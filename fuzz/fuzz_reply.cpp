@@ -7,7 +7,7 @@
 
 #include "archive/RecordDecode.h"
 #include "device/Exchange.h"
-#include "device/Protocol.h"
+#include "wire/Protocol.h"
 
 #include <algorithm>
 #include <cstring>
@@ -57,9 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (limit == proto::kVersionLimit || !proto::BlockIsSound(buffer.get(), limit))
             continue;
         if (limit == proto::kParamBlockSize)
-            (void)CountRecords(buffer.get());
-        else if (limit == proto::kRecordSize && RecordDateIsPossible(buffer.get()))
-            (void)RecordToRow(buffer.get(), Unit::MPa);
+            (void)CountRecords(rec::ParamBlock(buffer.get(), proto::kParamBlockSize));
+        else if (limit == proto::kRecordSize) {
+            const rec::Record r(buffer.get(), proto::kRecordSize);
+            if (RecordDateIsPossible(r))
+                (void)RecordToRow(r, Unit::MPa);
+        }
     }
     return 0;
 }

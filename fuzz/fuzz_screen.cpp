@@ -3,8 +3,8 @@
 
 #include "FuzzInput.h"
 
-#include "device/Protocol.h"
 #include "screen/ScreenPicture.h"
+#include "wire/Protocol.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 0; i < 24 && in.left() > 0; ++i) {
         const auto block = in.block(proto::kScreenBlockSize);
         const size_t before = pixels.count();
-        const bool taken = pixels.addBlock(block.get());
+        const bool taken = pixels.addBlock(fuzz::view<proto::kScreenBlockSize>(block));
         if (taken != proto::BlockIsSound(block.get(), proto::kScreenBlockSize) ||
             (!taken && pixels.count() != before) || pixels.count() > screen::kPictureBytes) {
             std::fprintf(stderr, "the pixel buffer took a block wrongly\n");

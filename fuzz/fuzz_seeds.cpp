@@ -4,9 +4,9 @@
 
 #include "archive/ArchiveFile.h"
 #include "archive/ArchiveSamples.h"
-#include "archive/RecordLayout.h"
-#include "device/Protocol.h"
 #include "sim/testkit/SimTestkit.h"
+#include "wire/Protocol.h"
+#include "wire/RecordLayout.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 #include "app/Mainform.h"
 
 #include "archive/ArchiveTable.h"
-#include "device/DeviceOperations.h"
 #include "config/Materials.h"
 #include "config/Objects.h"
+#include "device/DeviceOperations.h"
 #include "device/ProgressDownload.h"
 #include "screen/Screenshot.h"
 
@@ -16,8 +16,9 @@ void TForm1::ReadFromDeviceExecute()
 {
     if (!Form2 || !MemTableEh)
         return;
+    Form2->setTable(MemTableEh);
     Form2->setUnit(options.Dimension() ? Unit::Kgf : Unit::MPa);
-    if (!DeviceOperations::instance().start(KindDownload, Form2, MemTableEh))
+    if (!DeviceOperations::instance().start(OperationKind::Download, Form2))
         return;
     // The hand-off closes the window when the rows are in; closing it by hand stops the download.
     const int before = MemTableEh->size();
@@ -54,7 +55,7 @@ void TForm1::ScreenshotExecute()
 void TForm1::TimeSynchExecute()
 {
     // No window: the worker announces the result itself.
-    DeviceOperations::instance().start(KindClock, nullptr);
+    DeviceOperations::instance().start(OperationKind::Clock, nullptr);
 }
 
 } // namespace skeram

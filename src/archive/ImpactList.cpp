@@ -1,8 +1,7 @@
 #include "archive/ImpactList.h"
 
-#include "archive/RecordLayout.h"
+#include "wire/RecordLayout.h"
 
-#include <QtEndian>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -39,9 +38,8 @@ QList<Impact> ReadImpacts(const QByteArray &impacts, int numberImp)
     out.reserve(count);
     for (int i = 0; i < count; ++i) {
         const char *entry = list + static_cast<size_t>(i) * rec::kImpactEntrySize;
-        const quint32 bits = qFromLittleEndian<quint32>(entry + rec::kImpactValue);
         Impact impact;
-        std::memcpy(&impact.value, &bits, sizeof impact.value);
+        impact.value = proto::readF32(reinterpret_cast<const uint8_t *>(entry) + rec::kImpactValue);
         impact.marked = entry[rec::kImpactMark] != 0;
         out.append(impact);
     }

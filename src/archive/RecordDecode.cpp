@@ -1,22 +1,14 @@
 #include "archive/RecordDecode.h"
 
-#include "archive/RecordLayout.h"
 #include "lang/Cp1251.h"
 
 #include <QSet>
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace skeram {
 
 namespace {
-
-uint16_t u16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t u32(const uint8_t *p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 struct ClassStep {
     double threshold; // kgf/cm²
@@ -36,7 +28,6 @@ constexpr ClassStep kScaleOther[] = {
 };
 
 constexpr double kMPaToKgf = 10.197162129779283;
-constexpr size_t kRecordSize = rec::kCrc + 2; // 372 bytes, checksum last
 
 template <size_t N> QString walk(const ClassStep (&table)[N], double v)
 {
@@ -48,44 +39,14 @@ template <size_t N> QString walk(const ClassStep (&table)[N], double v)
 
 } // namespace
 
-uint32_t CountRecords(const uint8_t *paramBlock)
+QDateTime RecordDateTime(rec::Record record)
 {
-    uint32_t count = 0;
-    for (size_t j = 0; j < rec::kRecordMapWords; ++j)
-        count += static_cast<uint32_t>(std::popcount(u32(paramBlock + rec::kRecordMapOffset + 4 * j)));
-    return count;
+    const rec::Date d = rec::dateOf(record);
+    return makeWallClock(clock::kYearBase + d[clock::kYear], d[clock::kMonth], d[clock::kDay], d[clock::kHour],
+                         d[clock::kMinute], d[clock::kSecond]);
 }
 
-int CheckRecordDate(const uint8_t *date)
-{
-    if (date[rec::kSecond] > 59)
-        return 1;
-    if (date[rec::kMinute] > 59)
-        return 2;
-    if (date[rec::kHour] > 23)
-        return 3;
-    if (date[rec::kDay] == 0 || date[rec::kDay] > 31)
-        return 4;
-    if (date[rec::kMonth] == 0 || date[rec::kMonth] > 12)
-        return 5;
-    if (date[rec::kYear] > 99)
-        return 6;
-    return 0;
-}
-
-QDateTime RecordDateTime(const uint8_t *record)
-{
-    return makeWallClock(2000 + record[rec::kYear], record[rec::kMonth], record[rec::kDay], record[rec::kHour],
-                         record[rec::kMinute], record[rec::kSecond]);
-}
-
-bool RecordDateIsPossible(const uint8_t *record)
-{
-    // Day 31 of a 30-day month passes the byte test but is no date: treated as failing it.
-    return CheckRecordDate(record) == 0 && RecordDateTime(record).isValid();
-}
-
-float RecordStrength(const uint8_t *record) { return std::bit_cast<float>(u32(record + rec::kStrength)); }
+float RecordStrength(rec::Record record) { return proto::readF32(record.data() + rec::kStrength); }
 
 QString StrengthClass(double mpa, uint8_t scale)
 {
@@ -97,47 +58,49 @@ QString StrengthClass(double mpa, uint8_t scale)
     return walk(kScaleOther, v);
 }
 
-QString RecordName(const uint8_t *record, size_t at)
+QString RecordName(rec::Record record, size_t at)
 {
     const size_t field = at == rec::kObjectName ? rec::kObjectNameField : rec::kMaterialNameField;
     const int n = static_cast<int8_t>(record[at]);
     if (n < 1)
         return {};
     const size_t limit = std::min(static_cast<size_t>(n), field - 1);
-    const char *chars = reinterpret_cast<const char *>(record + at + 1);
+    const char *chars = reinterpret_cast<const char *>(record.data() + at + 1);
     const size_t len = strnlen(chars, limit);
     return cp1251::decode(chars, static_cast<qsizetype>(len));
 }
 
-ArchiveRow RecordToRow(const uint8_t *record, Unit unit)
+ArchiveRow RecordToRow(rec::Record record, Unit unit)
 {
     const double strength = RecordStrength(record); // widened, not rounded, for the class and the unit
     ArchiveRow row;
-    row.n = static_cast<qint32>(u16(record + rec::kNumber)) + 1;
+    row.n = static_cast<qint32>(proto::readU16(record.data() + rec::kNumber)) + 1;
     row.dateTime = RecordDateTime(record);
     row.reliability = reliabilityFor(strength, unit);
     row.cls = StrengthClass(strength, record[rec::kClassScale]);
-    row.numberImp = u16(record + rec::kImpactCount);
+    row.numberImp = proto::readU16(record.data() + rec::kImpactCount);
     row.object = RecordName(record, rec::kObjectName);
-    row.nObject = u16(record + rec::kObjectNumber);
+    row.nObject = proto::readU16(record.data() + rec::kObjectNumber);
     row.material = RecordName(record, rec::kMaterialName);
-    row.impacts = QByteArray(reinterpret_cast<const char *>(record + rec::kImpacts), rec::kImpactsSize);
+    row.impacts = QByteArray(reinterpret_cast<const char *>(record.data() + rec::kImpacts), rec::kImpactsSize);
     row.mpa = roundOneDecimal(strength);
     return row;
 }
 
-std::vector<ArchiveRow> RowsToAppend(const ArchiveTable &table, const uint8_t *records, uint32_t count, Unit unit)
+std::vector<ArchiveRow> RowsToAppend(const ArchiveTable &table, const rec::Records &records, Unit unit)
 {
     std::vector<ArchiveRow> rows;
-    rows.reserve(count);
+    if (!records.complete())
+        return rows;
+    rows.reserve(records.count);
     const bool checkDuplicates = !table.isEmpty();
     QSet<qint64> held;
     if (checkDuplicates)
         for (const ArchiveRow &r : table.rows())
             if (r.dateTime.isValid())
                 held.insert(r.dateTime.toMSecsSinceEpoch());
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t *record = records + size_t(i) * kRecordSize;
+    for (uint32_t i = 0; i < records.count; ++i) {
+        const rec::Record record = records[i];
         if (checkDuplicates) {
             // Records of this download take part too: of equal date-times only the first goes in.
             const QDateTime when = RecordDateTime(record);
@@ -153,9 +116,12 @@ std::vector<ArchiveRow> RowsToAppend(const ArchiveTable &table, const uint8_t *r
     return rows;
 }
 
-void FillRows(ArchiveTable &table, const uint8_t *records, uint32_t count, Unit unit)
+int FillRows(ArchiveTable &table, const rec::Records &records, Unit unit)
 {
-    table.appendRows(RowsToAppend(table, records, count, unit));
+    std::vector<ArchiveRow> rows = RowsToAppend(table, records, unit);
+    const int added = static_cast<int>(rows.size());
+    table.appendRows(std::move(rows));
+    return added;
 }
 
 } // namespace skeram

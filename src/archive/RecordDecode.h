@@ -1,9 +1,12 @@
 #pragma once
-// Decoding of the archive download: the parameter block's record map, the measurement
-// record's date check and names, the strength class, and the rows the records become.
+// Decoding of the archive download: the measurement record's date, strength and names, the
+// strength class, and the rows the records become. The record map and the date check the
+// worker needs come from wire/RecordCheck.h.
 
 #include "archive/ArchiveTable.h"
 #include "archive/Units.h"
+#include "wire/RecordCheck.h"
+#include "wire/RecordLayout.h"
 
 #include <QDateTime>
 #include <QString>
@@ -13,20 +16,11 @@
 
 namespace skeram {
 
-// Number of set bits of the record map: 0 to 320.
-uint32_t CountRecords(const uint8_t *paramBlock);
-
-// 0 when the six date bytes (second, minute, hour, day, month, year - 2000) are possible,
-// else the number of the first failing test: 1 second, 2 minute, 3 hour, 4 day, 5 month, 6 year.
-// The day is not tested against the length of the month.
-int CheckRecordDate(const uint8_t *date);
 // The record's date and time; invalid when the date does not exist in the calendar.
-QDateTime RecordDateTime(const uint8_t *record);
-// True when the record's date passes CheckRecordDate and exists in the calendar.
-bool RecordDateIsPossible(const uint8_t *record);
+QDateTime RecordDateTime(rec::Record record);
 
 // The strength in MPa as the instrument stored it (IEEE 754 single).
-float RecordStrength(const uint8_t *record);
+float RecordStrength(rec::Record record);
 
 // The class text of a strength in MPa on the record's class scale; "???" below the lowest
 // threshold, on scale 2, and for a value that is not a number.
@@ -35,16 +29,17 @@ QString StrengthClass(double mpa, uint8_t scale);
 // The name whose length byte is at offset at (rec::kObjectName or rec::kMaterialName): at most
 // the length byte's count of characters (a count below 1 gives an empty name), ending early at
 // a zero byte, and never past the name's own field.
-QString RecordName(const uint8_t *record, size_t at);
+QString RecordName(rec::Record record, size_t at);
 
 // The archive table row of one record, strength in unit.
-ArchiveRow RecordToRow(const uint8_t *record, Unit unit);
+ArchiveRow RecordToRow(rec::Record record, Unit unit);
 
-// The rows count records add to table. Into an empty table every record goes; into a table
-// with rows a record whose date and time a row already holds (or an earlier record of the same
-// download) is left out.
-std::vector<ArchiveRow> RowsToAppend(const ArchiveTable &table, const uint8_t *records, uint32_t count, Unit unit);
-// Appends those rows in one step, so the table is never seen half filled.
-void FillRows(ArchiveTable &table, const uint8_t *records, uint32_t count, Unit unit);
+// The rows a complete run of records adds to table (none for an incomplete one). Into an empty
+// table every record goes; into a table with rows a record whose date and time a row already
+// holds (or an earlier record of the same download) is left out.
+std::vector<ArchiveRow> RowsToAppend(const ArchiveTable &table, const rec::Records &records, Unit unit);
+// The end of a download: appends those rows in one step, so the table is never seen half
+// filled, and returns how many were added. Records that did not all arrive add nothing.
+int FillRows(ArchiveTable &table, const rec::Records &records, Unit unit);
 
 } // namespace skeram

@@ -2,7 +2,6 @@
 
 #include "device/DeviceOperations.h"
 #include "device/Libusbwin32.h"
-#include "device/UsbThread.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -107,32 +106,31 @@ bool takeInstrumentOptions(QStringList &args, InstrumentOptions &options)
     return true;
 }
 
-void CliTarget::handOff(TUSBThread &worker)
+void CliTarget::handOff(const Step &step)
 {
-    const OperationData &op = operationData();
     // The first hand-off carries the code the previous operation ended with, not this one's.
     const bool first = !seenFirst_;
     seenFirst_ = true;
     if (first) {
         if (onHandOff)
-            onHandOff(worker);
+            onHandOff(step);
         return;
     }
-    if (op.errorCode == ErrLibrary) {
+    if (step.error == ErrorCode::Library) {
         // The worker would try again for ever; nothing will change while this command runs.
         libraryFailed = true;
         DeviceOperations::instance().abort();
         return;
     }
-    if (op.errorCode == ErrTransfer && ++transferErrors > kTransferRetries) {
+    if (step.error == ErrorCode::Transfer && ++transferErrors > kTransferRetries) {
         DeviceOperations::instance().abort();
         return;
     }
     if (onHandOff)
-        onHandOff(worker);
+        onHandOff(step);
 }
 
-RunResult runOperation(Context &ctx, OperationKind kind, CliTarget *target, void *extra, const InstrumentOptions &options)
+RunResult runOperation(Context &ctx, OperationKind kind, CliTarget *target, const InstrumentOptions &options)
 {
     if (!ctx.usbLibrary.isEmpty())
         TLibUSB::setLibraryOverride(ctx.usbLibrary);
@@ -143,7 +141,7 @@ RunResult runOperation(Context &ctx, OperationKind kind, CliTarget *target, void
     WatchedLink link(LibUSB(), target == nullptr);
     ops.setLink(&link);
     RunResult result;
-    if (!ops.start(kind, target, nullptr, extra)) {
+    if (!ops.start(kind, target)) {
         ops.setLink(nullptr);
         setMessageService(nullptr);
         result.exit = Failure;
@@ -168,13 +166,13 @@ RunResult runOperation(Context &ctx, OperationKind kind, CliTarget *target, void
     result.messages = messages.shown;
 
     // The worker has ended: the shared data are ours to read.
-    const uint8_t code = operationData().errorCode;
-    if ((target && target->libraryFailed) || code == ErrLibrary)
+    const ErrorCode code = operationData().errorCode;
+    if ((target && target->libraryFailed) || code == ErrorCode::Library)
         result.exit = Library;
-    else if (code == ErrTransfer || (target && target->transferErrors > kTransferRetries)
+    else if (code == ErrorCode::Transfer || (target && target->transferErrors > kTransferRetries)
              || link.failures.load() > kTransferRetries)
         result.exit = Transfer;
-    else if (timedOut || code == ErrNoDevice)
+    else if (timedOut || code == ErrorCode::NoDevice)
         result.exit = NoDevice;
     else
         result.exit = Done;

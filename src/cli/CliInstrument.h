@@ -28,9 +28,9 @@ int readOrWrite(Context &ctx, const QStringList &args, SubCommand read, SubComma
 class CliTarget : public HandOffTarget {
 public:
     // The command's own part, after the common bookkeeping.
-    std::function<void(TUSBThread &)> onHandOff;
+    std::function<void(const Step &)> onHandOff;
 
-    void handOff(TUSBThread &worker) override;
+    void handOff(const Step &step) override;
     void closeWindow() override {}
 
     bool libraryFailed = false;
@@ -45,8 +45,8 @@ struct RunResult {
     std::vector<WorkerMessage> messages; // what the worker announced, in order
 };
 
-// Runs kind to its end with target (nullptr for the clock) and extra. The exit status says how
-// it ended: Done, Library, NoDevice or Transfer; the command checks what it received.
-RunResult runOperation(Context &ctx, OperationKind kind, CliTarget *target, void *extra, const InstrumentOptions &options);
+// Runs kind to its end with target (nullptr for the clock). The exit status says how it ended:
+// Done, Library, NoDevice or Transfer; the command checks what it received.
+RunResult runOperation(Context &ctx, OperationKind kind, CliTarget *target, const InstrumentOptions &options);
 
 } // namespace skeram::cli

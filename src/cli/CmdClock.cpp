@@ -19,7 +19,7 @@ int clock(Context &ctx, const QStringList &all)
     }
     // The worker's closing message is the main window's text.
     fillMes(readMainFormTexts(ctx.lang), Mes());
-    return runOperation(ctx, KindClock, nullptr, nullptr, options).exit;
+    return runOperation(ctx, OperationKind::Clock, nullptr, options).exit;
 }
 
 } // namespace

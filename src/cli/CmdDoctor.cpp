@@ -4,10 +4,10 @@
 
 #include "cli/Cli.h"
 #include "device/Libusbwin32.h"
-#include "device/Protocol.h"
 #include "device/Usb01.h" // struct layouts and prototypes only: the library is bound at run time
 #include "lang/Paths.h"
 #include "lang/TextHolders.h"
+#include "wire/Protocol.h"
 
 #include <QDir>
 #include <QFileInfo>

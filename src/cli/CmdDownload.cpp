@@ -10,7 +10,6 @@
 #include "device/HandOff.h"
 #include "device/Libusbwin32.h"
 #include "device/OperationData.h"
-#include "device/UsbThread.h"
 #include "lang/TextHolders.h"
 
 #include <QDeadlineTimer>
@@ -47,37 +46,31 @@ public:
     int added = 0;
     QStringList instrumentSaid; // messages the worker raised
 
-    void handOff(TUSBThread &worker) override
+    void handOff(const Step &step) override
     {
-        const OperationData &op = operationData();
         if (!seenFirst_) {
             seenFirst_ = true;
             return; // carries the code the previous operation left, not this one's
         }
-        if (op.state == StConnecting && op.errorCode == ErrLibrary) {
+        if (step.state == WorkerState::Connecting && step.error == ErrorCode::Library) {
             giveUp(Library);
             return;
         }
-        const bool stuck = op.state == StConnecting || op.errorCode != ErrNone;
-        if (stuck && op.state != StClosing && deadline_.hasExpired()) {
-            giveUp(op.state == StConnecting ? NoDevice : Transfer);
+        const bool stuck = step.state == WorkerState::Connecting || step.error != ErrorCode::None;
+        if (stuck && step.state != WorkerState::Closing && deadline_.hasExpired()) {
+            giveUp(step.state == WorkerState::Connecting ? NoDevice : Transfer);
             return;
         }
-        drawProgress(worker.progress);
-        if (op.state != StClosing)
+        drawProgress(step.progress);
+        if (step.state != WorkerState::Closing)
             return;
-        switch (op.errorCode) {
-        case ErrNone: {
-            const int before = table_.size();
-            if (op.records.size() >= size_t(op.recordCount) * proto::kRecordSize)
-                FillRows(table_, op.records.data(), op.recordCount, unit_);
-            added = table_.size() - before;
-            break;
-        }
-        case ErrTransfer: status = Transfer; break;
-        case ErrDate: status = BadDate; break;
-        case ErrNoRecords: status = NoRecords; break;
-        default: status = Failure; break;
+        switch (step.error) {
+        case ErrorCode::None: added = FillRows(table_, operationData().downloaded(), unit_); break;
+        case ErrorCode::Transfer: status = Transfer; break;
+        case ErrorCode::Date: status = BadDate; break;
+        case ErrorCode::NoRecords: status = NoRecords; break;
+        case ErrorCode::Library:
+        case ErrorCode::NoDevice: status = Failure; break;
         }
     }
 
@@ -178,7 +171,7 @@ int download(Context &ctx, const QStringList &args)
     Download run(table, unit, int(waitSeconds * 1000));
     setMessageService(&run);
     DeviceOperations &ops = DeviceOperations::instance();
-    if (!ops.start(KindDownload, &run, &table)) {
+    if (!ops.start(OperationKind::Download, &run)) {
         err() << "skeram-cli: another device operation is running\n";
         return Failure;
     }

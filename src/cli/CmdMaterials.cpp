@@ -5,8 +5,7 @@
 #include "config/Coefficient.h"
 #include "config/MaterialEntry.h"
 #include "config/NameSlot.h"
-#include "device/Protocol.h"
-#include "device/UsbThread.h"
+#include "wire/Protocol.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -40,12 +39,11 @@ double shortest(double widened)
 int readMaterials(Context &ctx, const InstrumentOptions &options, std::vector<Material> *list)
 {
     CliTarget target;
-    target.onHandOff = [&](TUSBThread &w) {
-        const OperationData &op = operationData();
-        if (op.state == StReadMaterials && w.progress >= 100)
-            *list = ReadMaterials(op.materials.data(), ctx.lang);
+    target.onHandOff = [&](const Step &s) {
+        if (s.state == WorkerState::ReadMaterials && s.progress >= 100)
+            *list = ReadMaterials(operationData().materials, ctx.lang);
     };
-    const RunResult run = runOperation(ctx, KindReadMaterials, &target, nullptr, options);
+    const RunResult run = runOperation(ctx, OperationKind::ReadMaterials, &target, options);
     if (run.exit != Done)
         return run.exit;
     return list->size() == static_cast<size_t>(kCount) ? Done : Transfer;
@@ -164,16 +162,16 @@ int writeCommand(Context &ctx, const QStringList &args, const InstrumentOptions 
     }
     CliTarget target;
     std::set<int> written;
-    target.onHandOff = [&](TUSBThread &w) {
-        OperationData &op = operationData();
-        if (op.state == StConnecting) {
+    target.onHandOff = [&](const Step &s) {
+        if (s.state == WorkerState::Connecting) {
+            OperationData &op = operationData();
             written.clear();
-            op.materialsRangeFlag = BuildMaterialsBlock(op.materials.data(), wanted, ctx.lang).rangeFlag;
-        } else if (op.state == StWriteMaterials && w.progress > 0) {
-            written.insert(w.progress * kCount / 100 - 1);
+            op.materialsRangeFlag = BuildMaterialsBlock(op.materials, wanted, ctx.lang).rangeFlag;
+        } else if (s.state == WorkerState::WriteMaterials && s.progress > 0) {
+            written.insert(s.progress * kCount / 100 - 1);
         }
     };
-    const RunResult run = runOperation(ctx, KindWriteMaterials, &target, nullptr, options);
+    const RunResult run = runOperation(ctx, OperationKind::WriteMaterials, &target, options);
     if (run.exit != Done)
         return run.exit;
     if (written.size() != static_cast<size_t>(kCount)) {

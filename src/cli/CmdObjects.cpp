@@ -4,8 +4,7 @@
 #include "cli/CliInstrument.h"
 #include "config/NameSlot.h"
 #include "config/ObjectsBlock.h"
-#include "device/Protocol.h"
-#include "device/UsbThread.h"
+#include "wire/Protocol.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -29,19 +28,18 @@ int readObjects(Context &ctx, const InstrumentOptions &options, QStringList *nam
 {
     CliTarget target;
     bool received = false;
-    target.onHandOff = [&](TUSBThread &w) {
-        const OperationData &op = operationData();
-        if (op.state == StReadObjects && op.errorCode == ErrNone && w.progress >= 80 && w.progress < 100) {
-            *names = ReadObjectNames(op.objects.data(), ctx.lang);
+    target.onHandOff = [&](const Step &s) {
+        if (s.state == WorkerState::ReadObjects && s.error == ErrorCode::None && s.progress >= 80 && s.progress < 100) {
+            *names = ReadObjectNames(operationData().objects, ctx.lang);
             received = true;
         }
     };
-    const RunResult run = runOperation(ctx, KindReadObjects, &target, nullptr, options);
+    const RunResult run = runOperation(ctx, OperationKind::ReadObjects, &target, options);
     if (run.exit != Done)
         return run.exit;
     if (!received)
         return Transfer;
-    const std::vector<int> bad = UnsoundObjectEntries(operationData().objects.data());
+    const std::vector<int> bad = UnsoundObjectEntries(operationData().objects);
     if (!bad.empty()) {
         QStringList which;
         for (int i : bad)
@@ -128,14 +126,13 @@ int writeCommand(Context &ctx, const QStringList &args, const InstrumentOptions 
     }
     CliTarget target;
     bool built = false;
-    target.onHandOff = [&](TUSBThread &w) {
-        const OperationData &op = operationData();
-        if (op.state == StWriteObjects && w.progress >= 30 && w.progress < 60) {
-            BuildObjectsBlock(operationData().objects.data(), names, ctx.lang);
+    target.onHandOff = [&](const Step &s) {
+        if (s.state == WorkerState::WriteObjects && s.progress >= 30 && s.progress < 60) {
+            BuildObjectsBlock(operationData().objects, names, ctx.lang);
             built = true;
         }
     };
-    const RunResult run = runOperation(ctx, KindWriteObjects, &target, nullptr, options);
+    const RunResult run = runOperation(ctx, OperationKind::WriteObjects, &target, options);
     if (run.exit != Done)
         return run.exit;
     if (!built)

@@ -2,7 +2,6 @@
 // frame, 132 × 164, as a 24-bit bitmap or a PNG.
 
 #include "cli/CliInstrument.h"
-#include "device/UsbThread.h"
 #include "screen/ScreenPicture.h"
 
 #include <QDir>
@@ -25,16 +24,16 @@ int screenshot(Context &ctx, const QStringList &all)
     }
     ScreenPixels pixels;
     CliTarget target;
-    target.onHandOff = [&](TUSBThread &) {
+    target.onHandOff = [&](const Step &s) {
         OperationData &op = operationData();
-        if (op.state == StConnecting) {
+        if (s.state == WorkerState::Connecting) {
             pixels.restart();
             op.screen.fill(0);
-        } else if (op.state == StScreen) {
-            pixels.addBlock(op.screen.data());
+        } else if (s.state == WorkerState::Screen) {
+            pixels.addBlock(op.screen);
         }
     };
-    const RunResult run = runOperation(ctx, KindScreen, &target, pixels.data(), options);
+    const RunResult run = runOperation(ctx, OperationKind::Screen, &target, options);
     if (run.exit != Done)
         return run.exit;
     if (!pixels.complete()) {

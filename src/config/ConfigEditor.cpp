@@ -3,7 +3,6 @@
 #include "config/ConfigTexts.h"
 #include "config/EditorGrid.h"
 #include "device/DeviceOperations.h"
-#include "device/UsbThread.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
 
@@ -103,7 +102,7 @@ bool ConfigEditor::startRead()
     }
     listRead_ = false;
     filled_ = false;
-    return ops.start(readKind_, this, MemTableEh) != nullptr;
+    return ops.start(readKind_, this) != nullptr;
 }
 
 bool ConfigEditor::ButtonClick()
@@ -127,7 +126,7 @@ bool ConfigEditor::ButtonClick()
                     QMessageBox::Yes | QMessageBox::Cancel) != QMessageBox::Yes)
         return false;
     filled_ = false;
-    return ops.start(writeKind_, this, MemTableEh) != nullptr;
+    return ops.start(writeKind_, this) != nullptr;
 }
 
 void ConfigEditor::showEvent(QShowEvent *event)
@@ -164,17 +163,15 @@ void ConfigEditor::done(int result)
     QDialog::done(result);
 }
 
-void ConfigEditor::showProgress(TUSBThread &worker)
+void ConfigEditor::showProgress(const Step &step)
 {
-    if (worker.progress > 100)
-        worker.progress = 100;
-    ProgressBar->setValue(worker.progress);
-    Label1->setText(QString::number(worker.progress) + u'%');
+    ProgressBar->setValue(step.progress);
+    Label1->setText(QString::number(step.progress) + u'%');
 }
 
-bool ConfigEditor::showErrorStatus()
+bool ConfigEditor::showErrorStatus(const Step &step)
 {
-    const ErrorStatus status = errorStatus(operationData().errorCode);
+    const ErrorStatus status = errorStatus(step.error);
     if (status.change)
         Label2->setText(status.text);
     return status.ends;

@@ -63,8 +63,8 @@ protected:
     virtual void applyTexts() = 0;
 
     // Pieces of every hand-off.
-    void showProgress(TUSBThread &worker);
-    bool showErrorStatus(); // true: the handler ends here for this hand-off
+    void showProgress(const Step &step);
+    bool showErrorStatus(const Step &step); // true: the handler ends here for this hand-off
     void showConnecting();
     void showReady();
     void hideProgress();

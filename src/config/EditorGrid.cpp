@@ -3,10 +3,10 @@
 #include "config/Coefficient.h"
 #include "config/ConfigTexts.h"
 #include "config/EditorTable.h"
-#include "config/EntryLayout.h"
 #include "config/NameSlot.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
+#include "wire/EntryLayout.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,9 @@
 #pragma once
-// Material entries: 25 entries of 52 bytes (layout in EntryLayout.h), a name per interface
+// Material entries: 25 entries of 52 bytes (layout in wire/EntryLayout.h), a name per interface
 // language and four single-precision coefficients a0, a1, a2, Ks. Building checks every
 // coefficient against the instrument's range before it is stored.
+
+#include "wire/EntryLayout.h"
 
 #include <QString>
 #include <array>
@@ -24,8 +26,8 @@ inline constexpr const char *kCoefficientNames[4] = {"a0", "a1", "a2", "Ks"};
 bool CoefficientInRange(double value, float *stored);
 
 // Entry -> name of the slot of lang and the four coefficients, widened to double.
-Material ReadMaterial(const uint8_t *entry, int lang);
-std::vector<Material> ReadMaterials(const uint8_t *block, int lang);
+Material ReadMaterial(entry::MaterialEntry entry, int lang);
+std::vector<Material> ReadMaterials(entry::MaterialsBlock block, int lang);
 
 struct MaterialsBuild {
     int rangeFlag = 0;   // 0: all in range; else 1 to 4, the coefficient (a0 … Ks) that failed
@@ -37,6 +39,7 @@ struct MaterialsBuild {
 // through the range check, then the checksum. Entries past the last material get an empty name
 // and zero coefficients. The first refused coefficient stops the build at once: the rest of that
 // entry, its checksum and all later entries stay as they were.
-MaterialsBuild BuildMaterialsBlock(uint8_t *block, const std::vector<Material> &materials, int lang);
+MaterialsBuild BuildMaterialsBlock(std::span<uint8_t, proto::kMaterialsBlockSize> block, const std::vector<Material> &materials,
+                                   int lang);
 
 } // namespace skeram

@@ -2,7 +2,6 @@
 
 #include "config/ConfigTexts.h"
 #include "config/EditorGrid.h"
-#include "device/UsbThread.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
 
@@ -24,7 +23,7 @@ std::vector<EditorTable::Field> materialFields()
 } // namespace
 
 TForm4::TForm4(QWidget *parent)
-    : ConfigEditor(parent, materialFields(), KindReadMaterials, KindWriteMaterials, static_cast<int>(proto::kMaterialCount))
+    : ConfigEditor(parent, materialFields(), OperationKind::ReadMaterials, OperationKind::WriteMaterials, static_cast<int>(proto::kMaterialCount))
 {
     setObjectName(QStringLiteral("Form4"));
     FormCreate();
@@ -61,54 +60,54 @@ std::vector<Material> TForm4::materials() const
 void TForm4::buildBlock()
 {
     OperationData &op = operationData();
-    const MaterialsBuild b = BuildMaterialsBlock(op.materials.data(), materials(), lang_);
+    const MaterialsBuild b = BuildMaterialsBlock(op.materials, materials(), lang_);
     op.materialsRangeFlag = b.rangeFlag;
     // The refused value becomes the current cell, so the operator sees which one to mend.
     if (!b.ok() && b.entry < MemTableEh->rowCount())
         DBGridEh->setCurrentIndex(MemTableEh->index(b.entry, b.rangeFlag));
 }
 
-void TForm4::handOff(TUSBThread &worker)
+void TForm4::handOff(const Step &step)
 {
     OperationData &op = operationData();
-    showProgress(worker);
-    const bool writing = op.kind == KindWriteMaterials;
+    showProgress(step);
+    const bool writing = step.kind == OperationKind::WriteMaterials;
     // Built at every connecting hand-off whatever error code it carries: the worker checks the
     // range flag right after it, and must never check one left by an earlier write.
-    if (writing && op.state == StConnecting) {
+    if (writing && step.state == WorkerState::Connecting) {
         written_.clear();
         buildBlock();
     }
-    if (writing && op.state == StWriteMaterials && worker.progress > 0)
-        written_.insert(worker.progress * static_cast<int>(proto::kMaterialCount) / 100 - 1);
-    if (writing && op.state == StClosing) {
-        closeWrite();
+    if (writing && step.state == WorkerState::WriteMaterials && step.progress > 0)
+        written_.insert(step.progress * static_cast<int>(proto::kMaterialCount) / 100 - 1);
+    if (writing && step.state == WorkerState::Closing) {
+        closeWrite(step);
         return;
     }
-    if (showErrorStatus())
+    if (showErrorStatus(step))
         return;
-    switch (op.state) {
-    case StConnecting: showConnecting(); break;
-    case StReadMaterials:
+    switch (step.state) {
+    case WorkerState::Connecting: showConnecting(); break;
+    case WorkerState::ReadMaterials:
         // Only the hand-off after the last entry reaches 100: the table is filled once, from
         // 25 sound entries.
-        if (worker.progress >= 100) {
+        if (step.progress >= 100) {
             MemTableEh->clear();
-            for (const Material &m : ReadMaterials(op.materials.data(), lang_))
+            for (const Material &m : ReadMaterials(op.materials, lang_))
                 MemTableEh->appendRow(m.name, {m.a[0], m.a[1], m.a[2], m.a[3]});
             filled_ = true;
         }
         break;
-    case StClosing:
+    case WorkerState::Closing:
         showReady();
-        if (filled_ && op.errorCode == ErrNone)
+        if (filled_ && step.error == ErrorCode::None)
             listRead_ = true;
         break;
     default: break;
     }
 }
 
-void TForm4::closeWrite()
+void TForm4::closeWrite(const Step &step)
 {
     const OperationData &op = operationData();
     const ConfigTexts &t = configTexts(lang_);
@@ -125,7 +124,7 @@ void TForm4::closeWrite()
         if (!written_.count(i))
             missing << QString::number(i + 1);
     if (missing.isEmpty()) {
-        if (!showErrorStatus())
+        if (!showErrorStatus(step))
             showReady();
         return;
     }

@@ -18,7 +18,7 @@ public:
     void FormCreate();
 
     // Kinds 2 (read materials) and 4 (write materials).
-    void handOff(TUSBThread &worker) override;
+    void handOff(const Step &step) override;
 
     // The materials of the table in its current order, at most 25.
     std::vector<Material> materials() const;
@@ -28,7 +28,7 @@ protected:
 
 private:
     void buildBlock();
-    void closeWrite();
+    void closeWrite(const Step &step);
 
     std::set<int> written_; // entries the running write has sent
 };

@@ -1,7 +1,7 @@
 #include "config/NameSlot.h"
 
-#include "config/EntryLayout.h"
 #include "lang/Cp1251.h"
+#include "wire/EntryLayout.h"
 
 #include <algorithm>
 #include <cstring>

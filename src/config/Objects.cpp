@@ -2,7 +2,6 @@
 
 #include "config/EditorGrid.h"
 #include "config/ObjectsBlock.h"
-#include "device/UsbThread.h"
 #include "lang/TextHolders.h"
 
 #include <QLabel>
@@ -12,8 +11,8 @@
 namespace skeram {
 
 TForm3::TForm3(QWidget *parent)
-    : ConfigEditor(parent, {{QStringLiteral("Object_Name"), EditorTable::Kind::Name, QString()}}, KindReadObjects,
-                   KindWriteObjects, static_cast<int>(proto::kObjectCount))
+    : ConfigEditor(parent, {{QStringLiteral("Object_Name"), EditorTable::Kind::Name, QString()}}, OperationKind::ReadObjects,
+                   OperationKind::WriteObjects, static_cast<int>(proto::kObjectCount))
 {
     setObjectName(QStringLiteral("Form3"));
     FormCreate();
@@ -42,34 +41,34 @@ QStringList TForm3::names() const
     return list;
 }
 
-void TForm3::handOff(TUSBThread &worker)
+void TForm3::handOff(const Step &step)
 {
     OperationData &op = operationData();
-    showProgress(worker);
-    if (showErrorStatus())
+    showProgress(step);
+    if (showErrorStatus(step))
         return;
     const TMesPrDownload &t = MesPrDownload();
-    switch (op.state) {
-    case StConnecting: showConnecting(); break;
-    case StReadObjects:
+    switch (step.state) {
+    case WorkerState::Connecting: showConnecting(); break;
+    case WorkerState::ReadObjects:
         Label2->setText(t.ObjRd);
         // Only the hand-off after the block arrived (80) falls here. The table is filled anew,
         // so rows typed while the read ran cannot stand before the instrument's list.
-        if (worker.progress >= 80 && worker.progress < 100) {
+        if (step.progress >= 80 && step.progress < 100) {
             MemTableEh->clear();
-            for (const QString &name : ReadObjectNames(op.objects.data(), lang_))
+            for (const QString &name : ReadObjectNames(op.objects, lang_))
                 MemTableEh->appendRow(name);
             filled_ = true;
         }
         break;
-    case StWriteObjects:
+    case WorkerState::WriteObjects:
         Label2->setText(t.ObjWr);
-        if (worker.progress >= 30 && worker.progress < 60)
-            BuildObjectsBlock(op.objects.data(), names(), lang_);
+        if (step.progress >= 30 && step.progress < 60)
+            BuildObjectsBlock(op.objects, names(), lang_);
         break;
-    case StClosing:
+    case WorkerState::Closing:
         showReady();
-        if (op.kind == KindReadObjects && filled_ && op.errorCode == ErrNone)
+        if (step.kind == OperationKind::ReadObjects && filled_ && step.error == ErrorCode::None)
             listRead_ = true;
         break;
     default: break;

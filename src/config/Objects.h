@@ -16,7 +16,7 @@ public:
     void FormCreate();
 
     // Kinds 1 (read objects) and 3 (write objects).
-    void handOff(TUSBThread &worker) override;
+    void handOff(const Step &step) override;
 
     // The names of the table in its current order, at most 29.
     QStringList names() const;

@@ -1,38 +1,34 @@
 #include "config/ObjectsBlock.h"
 
-#include "config/EntryLayout.h"
 #include "config/NameSlot.h"
-#include "device/Protocol.h"
+#include "wire/EntryLayout.h"
+#include "wire/Protocol.h"
 
 namespace skeram {
 
-static_assert(entry::kObjectSize == proto::kObjectEntrySize);
-static_assert(entry::kObjectMarker == proto::markerOffset(entry::kObjectSize));
-static_assert(entry::kObjectCrc == proto::crcOffset(entry::kObjectSize));
-
-QStringList ReadObjectNames(const uint8_t *block, int lang)
+QStringList ReadObjectNames(entry::ObjectsBlock block, int lang)
 {
     QStringList names;
     for (size_t i = 0; i < proto::kObjectCount; ++i)
-        names << DevName2Str(block + i * entry::kObjectSize + entry::slotOffset(lang));
+        names << DevName2Str(block.data() + i * proto::kObjectEntrySize + entry::slotOffset(lang));
     return names;
 }
 
-void BuildObjectsBlock(uint8_t *block, const QStringList &names, int lang)
+void BuildObjectsBlock(std::span<uint8_t, proto::kObjectsBlockSize> block, const QStringList &names, int lang)
 {
     for (size_t i = 0; i < proto::kObjectCount; ++i) {
-        uint8_t *e = block + i * entry::kObjectSize;
+        uint8_t *e = block.data() + i * proto::kObjectEntrySize;
         const QString name = i < static_cast<size_t>(names.size()) ? names[static_cast<qsizetype>(i)] : QString();
         Str2DevName(name, e + entry::slotOffset(lang));
-        proto::RenewCrc(e, entry::kObjectSize);
+        proto::RenewCrc(e, proto::kObjectEntrySize);
     }
 }
 
-std::vector<int> UnsoundObjectEntries(const uint8_t *block)
+std::vector<int> UnsoundObjectEntries(entry::ObjectsBlock block)
 {
     std::vector<int> bad;
     for (size_t i = 0; i < proto::kObjectCount; ++i)
-        if (!proto::BlockIsSound(block + i * entry::kObjectSize, entry::kObjectSize))
+        if (!proto::BlockIsSound(block.subspan(i * proto::kObjectEntrySize, proto::kObjectEntrySize)))
             bad.push_back(static_cast<int>(i));
     return bad;
 }

@@ -25,18 +25,18 @@ DeviceOperations &DeviceOperations::instance()
 
 DeviceOperations::DeviceOperations() = default;
 
-TUSBThread *DeviceOperations::start(OperationKind kind, HandOffTarget *window, QObject *table, void *extra)
+TUSBThread *DeviceOperations::start(OperationKind kind, HandOffTarget *window)
 {
     if (busy_)
         return nullptr;
     OperationData &op = operationData();
-    op.state = StConnecting;
+    op.state = WorkerState::Connecting;
     op.kind = kind;
     worker_.reset(); // the previous worker has ended: busy_ is cleared only then
     recording_.begin(link_ ? *link_ : static_cast<UsbLink &>(LibUSB()));
     worker_ = std::make_unique<TUSBThread>(recording_);
     op.currentWorker = worker_.get();
-    worker_->Attach(window, table, extra);
+    worker_->Attach(window);
     connect(worker_.get(), &QThread::finished, this, &DeviceOperations::onWorkerFinished, Qt::QueuedConnection);
     busy_ = true;
     worker_->start();

@@ -22,11 +22,11 @@ public:
 
     bool busy() const { return busy_; }
 
-    // Sets state 0 and the kind, creates the worker, attaches the window, the table and the
-    // extra pointer, and starts it. The error code and the abort flag keep the values the
-    // previous operation left. Returns nullptr (and starts nothing) while an operation runs.
-    // The caller then shows the window modally (kinds 0, 1, 2 and 5 from the main window).
-    TUSBThread *start(OperationKind kind, HandOffTarget *window, QObject *table = nullptr, void *extra = nullptr);
+    // Sets state 0 and the kind, creates the worker, attaches the window and starts it. The
+    // error code and the abort flag keep the values the previous operation left. Returns nullptr
+    // (and starts nothing) while an operation runs. The caller then shows the window modally
+    // (kinds 0, 1, 2 and 5 from the main window).
+    TUSBThread *start(OperationKind kind, HandOffTarget *window);
 
     // The worker of the running operation, or of the last one until the next starts.
     TUSBThread *current() const { return worker_.get(); }
@@ -50,7 +50,7 @@ public:
 Q_SIGNALS:
     void busyChanged(bool busy);
     // The operation ended; errorCode is the shared error code it left.
-    void finished(int kind, int errorCode);
+    void finished(skeram::OperationKind kind, skeram::ErrorCode errorCode);
 
 private:
     DeviceOperations();

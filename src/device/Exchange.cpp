@@ -34,16 +34,20 @@ bool ReceiveLengthWord(Transport &t, uint8_t *dest, uint32_t *length)
     return true;
 }
 
-bool ReceiveData(Transport &t, uint8_t *dest, uint32_t length, uint32_t limit)
+std::optional<std::span<uint8_t>> ReceiveData(Transport &t, std::span<uint8_t> dest, uint32_t length)
 {
     // Surplus bytes of a longer reply are never read.
-    return t.BulkRead(dest, static_cast<int32_t>(std::min(length, limit))) >= 0;
+    const size_t asked = std::min<size_t>(length, dest.size());
+    const int got = t.BulkRead(dest.data(), static_cast<int32_t>(asked));
+    if (got < 0)
+        return std::nullopt;
+    return dest.first(std::min(static_cast<size_t>(got), asked));
 }
 
 bool ReceiveReply(Transport &t, uint8_t *dest, uint32_t limit)
 {
     uint32_t length = 0;
-    return ReceiveLengthWord(t, dest, &length) && ReceiveData(t, dest, length, limit);
+    return ReceiveLengthWord(t, dest, &length) && ReceiveData(t, {dest, limit}, length).has_value();
 }
 
 bool SendLengthWord(Transport &t, uint32_t length)

@@ -7,12 +7,14 @@
 // block. So does a length word that came short, whose value would be partly stale. Data reads
 // may come short; the block check judges them.
 
-#include "device/Protocol.h"
 #include "device/Transport.h"
+#include "wire/Protocol.h"
 
 #include <QDateTime>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 namespace skeram {
 
@@ -31,8 +33,9 @@ bool SendRequest(Transport &t, uint8_t code, uint16_t index = 0);
 
 // The length word alone: 4 bytes read into dest[0..3], *length gets their value.
 bool ReceiveLengthWord(Transport &t, uint8_t *dest, uint32_t *length);
-// min(length, limit) bytes read into dest from its first byte.
-bool ReceiveData(Transport &t, uint8_t *dest, uint32_t length, uint32_t limit);
+// min(length, dest.size()) bytes read into dest from its first byte, in one bulk read. The
+// bytes that came (a short read gives fewer), or nothing when the transfer failed.
+std::optional<std::span<uint8_t>> ReceiveData(Transport &t, std::span<uint8_t> dest, uint32_t length);
 // The length word, then at most limit bytes over it. Bytes past what arrived keep their old
 // contents; the block check that follows sees them as they are. dest holds at least limit
 // bytes and at least 4.
@@ -42,15 +45,7 @@ bool SendLengthWord(Transport &t, uint32_t length);
 // The length word, then the block, in two bulk writes.
 bool SendBlock(Transport &t, const uint8_t *block, uint32_t size);
 
-// The clock payload: second, minute, hour, day, month, year - 2000, plain unsigned bytes.
-namespace clock {
-inline constexpr size_t kSecond = 0;
-inline constexpr size_t kMinute = 1;
-inline constexpr size_t kHour = 2;
-inline constexpr size_t kDay = 3;
-inline constexpr size_t kMonth = 4;
-inline constexpr size_t kYear = 5;
-} // namespace clock
+// The clock payload of the local date and time (layout: clock:: in wire/Protocol.h).
 std::array<uint8_t, proto::kClockPayloadSize> ClockPayload(const QDateTime &local);
 
 } // namespace skeram

@@ -1,8 +1,5 @@
 #include "device/HandOff.h"
 
-#include "device/OperationData.h"
-#include "device/UsbThread.h"
-
 #include <QCoreApplication>
 #include <QThread>
 #include <cstdio>
@@ -39,9 +36,8 @@ void tsanAcquire([[maybe_unused]] void *addr)
 }
 } // namespace
 
-void HandOffCommon(TUSBThread &worker)
+void HandOffCommon(HandOffTarget *window, Step &step)
 {
-    HandOffTarget *window = worker.window();
     if (!window)
         return;
     OperationData &op = operationData();
@@ -50,8 +46,10 @@ void HandOffCommon(TUSBThread &worker)
         window->closeWindow();
         return;
     }
-    if (op.kind <= KindScreen)
-        window->handOff(worker);
+    if (step.progress > 100)
+        step.progress = 100;
+    if (step.kind != OperationKind::Clock)
+        window->handOff(step);
 }
 
 namespace {

@@ -1,32 +1,45 @@
 #pragma once
 // How the worker meets the user interface. After every step the worker runs the hand-off on
-// the user-interface thread and waits for it; the window of the operation supplies its part
-// through HandOffTarget. Messages the worker raises are shown the same way, through the
+// the user-interface thread and waits for it; the window of the operation gets a Step, a value
+// that says where the operation is, and supplies its part through HandOffTarget. The worker
+// itself stays out of reach. Messages the worker raises are shown the same way, through the
 // program-wide MessageService, while the worker waits for them to be dismissed.
 
+#include "device/OperationData.h"
+
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 namespace skeram {
 
-class TUSBThread;
+// What one hand-off tells the window: the operation, the state the worker is in, how far it
+// got in percent, and the error code its last step left.
+struct Step {
+    OperationKind kind = OperationKind::Download;
+    WorkerState state = WorkerState::Connecting;
+    int32_t progress = 0;
+    ErrorCode error = ErrorCode::None;
+    bool operator==(const Step &) const = default;
+};
 
 // A window that shows a device operation. Both calls run on the user-interface thread while
-// the worker waits, so the window may read and write the shared operation data freely.
+// the worker waits, so the window may read and write the shared operation data (the blocks,
+// the record buffer, the materials range flag) freely.
 class HandOffTarget {
 public:
     virtual ~HandOffTarget() = default;
     // This window's part of the hand-off for its operation kinds (0 progress window, 1 and 3
-    // object names, 2 and 4 materials, 5 screen capture). Reads worker.progress and the shared
-    // state, kind and error code; may store a corrected progress back.
-    virtual void handOff(TUSBThread &worker) = 0;
+    // object names, 2 and 4 materials, 5 screen capture).
+    virtual void handOff(const Step &step) = 0;
     // Closes the window: the worker gave up (unsound parameter block). Must not block.
     virtual void closeWindow() = 0;
 };
 
 // The common part: no window, nothing; abort flag set, clear it and close the window;
-// otherwise the window's own part for kinds 0 to 5.
-void HandOffCommon(TUSBThread &worker);
+// otherwise a progress above 100 is cut to 100 in step (the worker keeps the cut value) and the
+// window's own part runs, for every kind but the clock.
+void HandOffCommon(HandOffTarget *window, Step &step);
 
 enum class MessageIcon { Information, Warning, Error };
 

@@ -1,7 +1,7 @@
 #include "device/Libusbwin32.h"
 
-#include "device/Protocol.h"
 #include "device/Usb01.h" // struct layouts and prototypes only: libusb is bound at run time, never linked
+#include "wire/Protocol.h"
 
 #include <QLibrary>
 #include <QMutex>

@@ -10,22 +10,22 @@ OperationData &operationData()
     return data;
 }
 
-ErrorStatus errorStatus(uint8_t errorCode, bool withDateText)
+ErrorStatus errorStatus(ErrorCode errorCode, bool withDateText)
 {
     const TMesPrDownload &t = MesPrDownload();
     switch (errorCode) {
-    case ErrNone: return {true, QString(), false};
-    case ErrNoDevice: return {true, t.PowerCheck, true};
-    case ErrTransfer: {
+    case ErrorCode::None: return {true, QString(), false};
+    case ErrorCode::NoDevice: return {true, t.PowerCheck, true};
+    case ErrorCode::Transfer: {
         const QString reason = lastUsbReason();
         return {true, reason.isEmpty() ? t.ErrLink : t.ErrLink + QStringLiteral(": ") + reason, true};
     }
-    case ErrNoRecords: return {true, t.NoData, true};
-    case ErrDate:
+    case ErrorCode::NoRecords: return {true, t.NoData, true};
+    case ErrorCode::Date:
         if (withDateText)
             return {true, t.DateTimeError, true};
         break;
-    default: break;
+    case ErrorCode::Library: break;
     }
     return {};
 }

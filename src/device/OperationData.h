@@ -4,56 +4,75 @@
 // worker writes it otherwise. The configuration and screen windows read and write their
 // blocks here in their hand-offs.
 
-#include "device/Protocol.h"
+#include "wire/Protocol.h"
+#include "wire/RecordLayout.h"
 
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <span>
 #include <vector>
 
 namespace skeram {
 
 class TUSBThread;
 
-enum OperationKind : uint8_t {
-    KindDownload = 0,
-    KindReadObjects = 1,
-    KindReadMaterials = 2,
-    KindWriteObjects = 3,
-    KindWriteMaterials = 4,
-    KindScreen = 5,
-    KindClock = 6,
+// Their numbers stay as they always were: kind 0 to 6, state 0 to 10, error code 0 to 5.
+enum class OperationKind : uint8_t {
+    Download = 0,
+    ReadObjects = 1,
+    ReadMaterials = 2,
+    WriteObjects = 3,
+    WriteMaterials = 4,
+    Screen = 5,
+    Clock = 6,
 };
 
-enum WorkerState : uint8_t {
-    StConnecting = 0,
-    StVersion = 1,
-    StParameters = 2,
-    StRecords = 3,
-    StReadMaterials = 4,
-    StWriteMaterials = 5,
-    StReadObjects = 6,
-    StWriteObjects = 7,
-    StScreen = 8,
-    StClock = 9,
-    StClosing = 10,
+enum class WorkerState : uint8_t {
+    Connecting = 0,
+    Version = 1,
+    Parameters = 2,
+    Records = 3,
+    ReadMaterials = 4,
+    WriteMaterials = 5,
+    ReadObjects = 6,
+    WriteObjects = 7,
+    Screen = 8,
+    Clock = 9,
+    Closing = 10,
 };
 
-enum ErrorCode : uint8_t {
-    ErrNone = 0,
-    ErrLibrary = 1,   // libusb cannot be bound
-    ErrNoDevice = 2,  // the instrument is not on the bus
-    ErrTransfer = 3,  // a transfer failed, or a record, material entry or screen block is unsound
-    ErrDate = 4,      // a record carries an impossible date
-    ErrNoRecords = 5, // the instrument holds no records
+enum class ErrorCode : uint8_t {
+    None = 0,
+    Library = 1,   // libusb cannot be bound
+    NoDevice = 2,  // the instrument is not on the bus
+    Transfer = 3,  // a transfer failed, or a record, material entry or screen block is unsound
+    Date = 4,      // a record carries an impossible date
+    NoRecords = 5, // the instrument holds no records
 };
+
+// The state connecting leads to, by kind. Writing materials goes to closing instead when a
+// coefficient is out of range (the worker checks the range flag).
+inline constexpr WorkerState kFirstState[] = {
+    WorkerState::Version,        // Download
+    WorkerState::ReadObjects,    // ReadObjects
+    WorkerState::ReadMaterials,  // ReadMaterials
+    WorkerState::WriteObjects,   // WriteObjects
+    WorkerState::WriteMaterials, // WriteMaterials
+    WorkerState::Screen,         // Screen
+    WorkerState::Clock,          // Clock
+};
+constexpr WorkerState firstState(OperationKind kind) { return kFirstState[static_cast<size_t>(kind)]; }
+static_assert(std::size(kFirstState) == static_cast<size_t>(OperationKind::Clock) + 1);
 
 struct OperationData {
-    uint8_t kind = KindDownload;
-    uint8_t state = StConnecting;
-    uint8_t errorCode = ErrNone; // kept from one operation to the next
-    uint8_t abortFlag = 0;       // set by the worker on an unsound parameter block; the hand-off clears it
+    OperationKind kind = OperationKind::Download;
+    WorkerState state = WorkerState::Connecting;
+    ErrorCode errorCode = ErrorCode::None; // kept from one operation to the next
+    uint8_t abortFlag = 0; // set by the worker on an unsound parameter block; the hand-off clears it
     uint32_t recordCount = 0;
     std::array<uint8_t, proto::kParamBlockSize> paramBlock{};
     std::vector<uint8_t> records; // recordCount records of 372 bytes during a download, empty otherwise
@@ -66,10 +85,21 @@ struct OperationData {
     int lastUsbResult = 0;
     QPointer<TUSBThread> currentWorker;
 
-    uint8_t *record(uint32_t i) { return records.data() + size_t(i) * proto::kRecordSize; }
-    const uint8_t *record(uint32_t i) const { return records.data() + size_t(i) * proto::kRecordSize; }
-    uint8_t *materialEntry(size_t i) { return materials.data() + i * proto::kMaterialEntrySize; }
-    uint8_t *objectEntry(size_t i) { return objects.data() + i * proto::kObjectEntrySize; }
+    // Slot i of the record buffer, entry i of the materials and objects blocks.
+    std::span<uint8_t, proto::kRecordSize> record(uint32_t i)
+    {
+        return std::span(records).subspan(size_t(i) * proto::kRecordSize).first<proto::kRecordSize>();
+    }
+    std::span<uint8_t, proto::kMaterialEntrySize> materialEntry(size_t i)
+    {
+        return std::span(materials).subspan(i * proto::kMaterialEntrySize).first<proto::kMaterialEntrySize>();
+    }
+    std::span<uint8_t, proto::kObjectEntrySize> objectEntry(size_t i)
+    {
+        return std::span(objects).subspan(i * proto::kObjectEntrySize).first<proto::kObjectEntrySize>();
+    }
+    // The records of the running download as they stand: complete once all have arrived.
+    rec::Records downloaded() const { return {records, recordCount}; }
 };
 
 // The program-wide copy.
@@ -84,7 +114,7 @@ struct ErrorStatus {
     QString text;
     bool ends = false;   // the window's part ends here for this hand-off
 };
-ErrorStatus errorStatus(uint8_t errorCode, bool withDateText = false);
+ErrorStatus errorStatus(ErrorCode errorCode, bool withDateText = false);
 // The reason of the last failed transfer in the interface language ("Тайм-аут"); empty when the
 // last transfer went through.
 QString lastUsbReason();

@@ -3,7 +3,6 @@
 #include "archive/RecordDecode.h"
 #include "device/DeviceOperations.h"
 #include "device/OperationData.h"
-#include "device/UsbThread.h"
 #include "lang/TextHolders.h"
 
 #include <QBoxLayout>
@@ -59,39 +58,32 @@ void TForm2::FormCreate()
     ProgressBar->setRange(0, 100);
 }
 
-void TForm2::handOff(TUSBThread &worker)
+void TForm2::handOff(const Step &step)
 {
-    OperationData &op = operationData();
-    if (worker.progress > 100)
-        worker.progress = 100;
-    ProgressBar->setValue(worker.progress);
-    Label1->setText(QString::number(worker.progress) + u'%');
+    ProgressBar->setValue(step.progress);
+    Label1->setText(QString::number(step.progress) + u'%');
 
-    const ErrorStatus status = errorStatus(op.errorCode, true);
+    const ErrorStatus status = errorStatus(step.error, true);
     if (status.change)
         Label2->setText(status.text);
     if (status.ends)
         return;
 
     const TMesPrDownload &t = MesPrDownload();
-    switch (op.state) {
-    case StConnecting: setWindowTitle(t.Connection); break;
-    case StVersion: setWindowTitle(t.RdVersion); break;
-    case StParameters: setWindowTitle(t.RdFAT); break;
-    case StRecords:
+    switch (step.state) {
+    case WorkerState::Connecting: setWindowTitle(t.Connection); break;
+    case WorkerState::Version: setWindowTitle(t.RdVersion); break;
+    case WorkerState::Parameters: setWindowTitle(t.RdFAT); break;
+    case WorkerState::Records:
         setWindowTitle(t.RdData);
         Label2->setText(t.ArhRd);
         break;
-    case StClosing: {
+    case WorkerState::Closing:
         Label2->setText(t.Ready);
-        // Only records that were all received are turned into rows.
-        const uint32_t held = static_cast<uint32_t>(op.records.size() / proto::kRecordSize);
-        if (auto *table = qobject_cast<ArchiveTable *>(worker.table()); table && held >= op.recordCount)
-            FillRows(*table, op.records.data(), op.recordCount, unit_);
-        if (worker.window())
-            closeWindow();
+        if (table_)
+            FillRows(*table_, operationData().downloaded(), unit_);
+        closeWindow();
         break;
-    }
     default: break;
     }
 }

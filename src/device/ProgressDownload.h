@@ -4,10 +4,12 @@
 // the end moves the records into the archive table and closes. Closing it by hand stops the
 // download.
 
+#include "archive/ArchiveTable.h"
 #include "archive/Units.h"
 #include "device/HandOff.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QProgressBar;
@@ -27,17 +29,21 @@ public:
     // so create the window after the first retranslation.
     void FormCreate();
 
+    // The table the next download fills (the main window's archive table).
+    void setTable(ArchiveTable *table) { table_ = table; }
+    ArchiveTable *table() const { return table_; }
     // The unit of the strengths the next download writes into the table (the main window's
     // Dimension option).
     void setUnit(Unit unit) { unit_ = unit; }
     Unit unit() const { return unit_; }
 
-    void handOff(TUSBThread &worker) override;
+    void handOff(const Step &step) override;
     void closeWindow() override;
 
     void done(int result) override;
 
 private:
+    QPointer<ArchiveTable> table_;
     Unit unit_ = Unit::MPa;
 };
 

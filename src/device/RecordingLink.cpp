@@ -4,8 +4,8 @@
 #include "device/Libusbwin32.h"
 #include "device/OperationData.h"
 #include "device/ProtocolLog.h"
-#include "device/Protocol.h"
 #include "lang/TextHolders.h"
+#include "wire/Protocol.h"
 #ifdef Q_OS_WIN
 #include "device/Libusb0Driver.h"
 #else

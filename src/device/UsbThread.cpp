@@ -1,10 +1,10 @@
 #include "device/UsbThread.h"
 
-#include "archive/RecordDecode.h"
 #include "device/Exchange.h"
 #include "device/HandOff.h"
 #include "device/Transport.h"
 #include "lang/TextHolders.h"
+#include "wire/RecordCheck.h"
 
 #include <QDateTime>
 #include <new>
@@ -19,7 +19,13 @@ enum Msg { MsgErrCRC, MsgDateTime, MsgAlloc, MsgErrorValue, MsgClockSet };
 // The least time between two tries of a step that failed: a refused or stalled transfer fails
 // at once, and without it the step would be retried thousands of times a second.
 constexpr int kRetryPauseMs = 200;
-}
+
+// Where block i of an indexed read lands.
+std::span<uint8_t> recordSlot(OperationData &op, uint32_t i) { return op.record(i); }
+std::span<uint8_t> materialSlot(OperationData &op, uint32_t i) { return op.materialEntry(i); }
+// Every screen block lands in the one screen block; the window copies its pixels in the hand-off.
+std::span<uint8_t> screenSlot(OperationData &op, uint32_t) { return op.screen; }
+} // namespace
 
 TUSBThread::TUSBThread(UsbLink &link, QObject *parent) : QThread(parent), link_(link), io_(link)
 {
@@ -41,19 +47,14 @@ TUSBThread::~TUSBThread()
     wait();
 }
 
-void TUSBThread::Attach(HandOffTarget *window, QObject *table, void *extra)
-{
-    window_ = window;
-    table_ = table;
-    extra_ = extra;
-}
+void TUSBThread::Attach(HandOffTarget *window) { window_ = window; }
 
 void TUSBThread::run()
 {
     OperationData &op = operationData();
     while (!terminate_) {
         if (abortRequested()) {
-            op.state = StClosing;
+            op.state = WorkerState::Closing;
             finish();
             break;
         }
@@ -61,19 +62,19 @@ void TUSBThread::run()
         if (abortRequested())
             continue;
         stepTime_.start();
+        // Every state has its step; -Wswitch names a state added without one.
         switch (op.state) {
-        case StConnecting: stepConnecting(); break;
-        case StVersion: stepVersion(); break;
-        case StParameters: stepParameters(); break;
-        case StRecords: stepRecords(); break;
-        case StReadMaterials: stepReadMaterials(); break;
-        case StWriteMaterials: stepWriteMaterials(); break;
-        case StReadObjects: stepReadObjects(); break;
-        case StWriteObjects: stepWriteObjects(); break;
-        case StScreen: stepScreen(); break;
-        case StClock: stepClock(); break;
-        case StClosing: finish(); break;
-        default: op.state = StClosing; break;
+        case WorkerState::Connecting: stepConnecting(); break;
+        case WorkerState::Version: stepVersion(); break;
+        case WorkerState::Parameters: stepParameters(); break;
+        case WorkerState::Records: stepRecords(); break;
+        case WorkerState::ReadMaterials: stepReadMaterials(); break;
+        case WorkerState::WriteMaterials: stepWriteMaterials(); break;
+        case WorkerState::ReadObjects: stepReadObjects(); break;
+        case WorkerState::WriteObjects: stepWriteObjects(); break;
+        case WorkerState::Screen: stepScreen(); break;
+        case WorkerState::Clock: stepClock(); break;
+        case WorkerState::Closing: finish(); break;
         }
     }
 }
@@ -82,7 +83,10 @@ void TUSBThread::handOff()
 {
     if (abortRequested())
         return;
-    runOnUiThread([this] { HandOffCommon(*this); });
+    const OperationData &op = operationData();
+    Step step{op.kind, op.state, progress, op.errorCode};
+    runOnUiThread([this, &step] { HandOffCommon(window_, step); });
+    progress = step.progress;
 }
 
 void TUSBThread::message(int which)
@@ -129,12 +133,12 @@ void TUSBThread::finish()
 void TUSBThread::retryAfterFailure()
 {
     OperationData &op = operationData();
-    op.errorCode = ErrTransfer;
+    op.errorCode = ErrorCode::Transfer;
     if (deviceGone(io_.last)) {
         // The handle of an instrument that left the bus never works again; connecting polls the
         // bus (with its own pauses) and opens the instrument anew when it is back.
         link_.CloseDevice();
-        op.state = StConnecting;
+        op.state = WorkerState::Connecting;
         return;
     }
     const qint64 left = kRetryPauseMs - stepTime_.elapsed();
@@ -147,39 +151,28 @@ void TUSBThread::stepConnecting()
     OperationData &op = operationData();
     setIdlePriority(true);
     if (op.abortFlag) {
-        op.state = StClosing;
+        op.state = WorkerState::Closing;
         return;
     }
     if (link_.LoadLib() != 0) {
-        op.errorCode = ErrLibrary;
+        op.errorCode = ErrorCode::Library;
         // Without this pause a missing library would keep a core busy and flood the hand-offs.
         msleep(kPauseConnectMs);
         return;
     }
-    op.errorCode = ErrNone;
+    op.errorCode = ErrorCode::None;
     msleep(kPauseConnectMs);
     if (link_.OpenDevice() != 0) {
-        op.errorCode = ErrNoDevice;
+        op.errorCode = ErrorCode::NoDevice;
         return;
     }
-    op.errorCode = ErrNone;
+    op.errorCode = ErrorCode::None;
     msleep(kPauseConnectMs);
-    switch (op.kind) {
-    case KindDownload: op.state = StVersion; break;
-    case KindReadObjects: op.state = StReadObjects; break;
-    case KindReadMaterials: op.state = StReadMaterials; break;
-    case KindWriteObjects: op.state = StWriteObjects; break;
-    case KindScreen: op.state = StScreen; break;
-    case KindClock: op.state = StClock; break;
-    case KindWriteMaterials:
-        if (op.materialsRangeFlag != 0) {
-            message(MsgErrorValue);
-            op.state = StClosing;
-        } else {
-            op.state = StWriteMaterials;
-        }
-        break;
-    default: op.state = StClosing; break;
+    op.state = firstState(op.kind);
+    if (op.state == WorkerState::WriteMaterials && op.materialsRangeFlag != 0) {
+        // A coefficient out of range: nothing is written.
+        message(MsgErrorValue);
+        op.state = WorkerState::Closing;
     }
 }
 
@@ -191,18 +184,18 @@ void TUSBThread::stepVersion()
         retryAfterFailure();
         return;
     }
-    op.errorCode = ErrNone;
+    op.errorCode = ErrorCode::None;
     msleep(kPauseVersionMs);
-    if (!ReceiveReply(io_, version_, kVersionLimit)) {
+    if (!ReceiveReply(io_, version_.data(), kVersionLimit)) {
         retryAfterFailure();
         return;
     }
-    op.errorCode = ErrNone; // the version text itself is not used
+    op.errorCode = ErrorCode::None; // the version text itself is not used
     if (op.abortFlag) {
-        op.state = StClosing;
+        op.state = WorkerState::Closing;
         return;
     }
-    op.state = StParameters;
+    op.state = WorkerState::Parameters;
     progress = 10;
     handOff();
 }
@@ -214,28 +207,28 @@ void TUSBThread::stepParameters()
         retryAfterFailure();
         return;
     }
-    op.errorCode = ErrNone;
+    op.errorCode = ErrorCode::None;
     msleep(kPauseReadMs);
     if (!ReceiveReply(io_, op.paramBlock.data(), kParamBlockSize)) {
         retryAfterFailure();
         return;
     }
-    op.errorCode = ErrNone;
+    op.errorCode = ErrorCode::None;
     if (!BlockIsSound(op.paramBlock.data(), kParamBlockSize)) {
         message(MsgErrCRC);
         op.abortFlag = 1;
     }
     if (op.abortFlag) {
-        op.state = StClosing;
+        op.state = WorkerState::Closing;
         return;
     }
-    op.recordCount = CountRecords(op.paramBlock.data());
+    op.recordCount = CountRecords(op.paramBlock);
     if (op.recordCount == 0) {
-        op.errorCode = ErrNoRecords;
-        op.state = StClosing;
+        op.errorCode = ErrorCode::NoRecords;
+        op.state = WorkerState::Closing;
         return;
     }
-    op.state = StRecords;
+    op.state = WorkerState::Records;
     progress = 20;
     handOff();
 }
@@ -250,67 +243,55 @@ void TUSBThread::stepRecords()
         op.records.clear();
         message(MsgAlloc);
         op.abortFlag = 1;
-        op.state = StClosing;
+        op.state = WorkerState::Closing;
         return;
     }
-    for (uint32_t i = 0; i < op.recordCount && !abortRequested(); ++i) {
-        if (!SendRequest(io_, ReqRecord, static_cast<uint16_t>(i))) {
-            op.errorCode = ErrTransfer;
-            break;
-        }
-        op.errorCode = ErrNone;
-        msleep(kPauseReadMs);
-        uint8_t *slot = op.record(i);
-        if (!ReceiveReply(io_, slot, kRecordSize)) {
-            op.errorCode = ErrTransfer;
-            break;
-        }
-        op.errorCode = ErrNone;
-        if (!BlockIsSound(slot, kRecordSize)) {
-            message(MsgErrCRC);
-            op.errorCode = ErrTransfer;
-            break;
-        }
-        if (!RecordDateIsPossible(slot)) {
-            message(MsgDateTime);
-            op.errorCode = ErrDate;
-            break;
-        }
-        progress = static_cast<int32_t>((i + 1) * 80 / op.recordCount + 20);
-        handOff();
-        if (op.abortFlag)
-            break;
-    }
-    op.state = StClosing;
+    readBlocks({ReqRecord, op.recordCount, 20, recordSlot, true});
 }
 
 void TUSBThread::stepReadMaterials()
 {
+    readBlocks({ReqMaterialRead, kMaterialCount, 0, materialSlot});
+}
+
+void TUSBThread::stepScreen()
+{
+    readBlocks({ReqScreen, kScreenBlockCount, 0, screenSlot});
+}
+
+void TUSBThread::readBlocks(const BlockRead &read)
+{
     OperationData &op = operationData();
-    for (uint32_t i = 0; i < kMaterialCount && !abortRequested(); ++i) {
-        if (!SendRequest(io_, ReqMaterialRead, static_cast<uint16_t>(i))) {
-            op.errorCode = ErrTransfer;
+    for (uint32_t i = 0; i < read.count && !abortRequested(); ++i) {
+        if (!SendRequest(io_, read.request, static_cast<uint16_t>(i))) {
+            op.errorCode = ErrorCode::Transfer;
             break;
         }
-        op.errorCode = ErrNone;
+        op.errorCode = ErrorCode::None;
         msleep(kPauseReadMs);
-        uint8_t *entry = op.materialEntry(i);
-        if (!ReceiveReply(io_, entry, kMaterialEntrySize)) {
-            op.errorCode = ErrTransfer;
+        const std::span<uint8_t> block = read.slot(op, i);
+        if (!ReceiveReply(io_, block.data(), static_cast<uint32_t>(block.size()))) {
+            op.errorCode = ErrorCode::Transfer;
             break;
         }
-        op.errorCode = ErrNone;
-        if (!BlockIsSound(entry, kMaterialEntrySize)) {
+        op.errorCode = ErrorCode::None;
+        if (!BlockIsSound(block)) {
             message(MsgErrCRC);
-            op.errorCode = ErrTransfer;
+            op.errorCode = ErrorCode::Transfer;
             break;
         }
-        progress = static_cast<int32_t>((i + 1) * 100 / kMaterialCount);
+        if (read.checkDate && !RecordDateIsPossible(rec::Record(block.data(), kRecordSize))) {
+            message(MsgDateTime);
+            op.errorCode = ErrorCode::Date;
+            break;
+        }
+        progress = static_cast<int32_t>(read.progressFrom + (i + 1) * uint32_t(100 - read.progressFrom) / read.count);
         handOff();
         if (op.abortFlag)
             break;
     }
-    op.state = StClosing;
+    // A failure ends the operation: nothing is tried again.
+    op.state = WorkerState::Closing;
 }
 
 void TUSBThread::stepWriteMaterials()
@@ -320,25 +301,25 @@ void TUSBThread::stepWriteMaterials()
     // An instrument that left the bus takes none of the rest either.
     for (uint32_t i = 0; i < kMaterialCount && !abortRequested(); ++i) {
         if (!SendRequest(io_, ReqMaterialWrite, static_cast<uint16_t>(i))) {
-            op.errorCode = ErrTransfer;
+            op.errorCode = ErrorCode::Transfer;
             if (deviceGone(io_.last))
                 break;
             continue;
         }
-        op.errorCode = ErrNone;
-        if (!SendBlock(io_, op.materialEntry(i), kMaterialEntrySize)) {
-            op.errorCode = ErrTransfer;
+        op.errorCode = ErrorCode::None;
+        if (!SendBlock(io_, op.materialEntry(i).data(), kMaterialEntrySize)) {
+            op.errorCode = ErrorCode::Transfer;
             if (deviceGone(io_.last))
                 break;
             continue;
         }
-        op.errorCode = ErrNone;
+        op.errorCode = ErrorCode::None;
         progress = static_cast<int32_t>((i + 1) * 100 / kMaterialCount);
         handOff();
         if (op.abortFlag)
             break;
     }
-    op.state = StClosing;
+    op.state = WorkerState::Closing;
 }
 
 void TUSBThread::stepReadObjects()
@@ -348,7 +329,7 @@ void TUSBThread::stepReadObjects()
         retryAfterFailure();
         return;
     }
-    op.errorCode = ErrNone;
+    op.errorCode = ErrorCode::None;
     progress = 30;
     handOff();
     if (abortRequested())
@@ -358,17 +339,17 @@ void TUSBThread::stepReadObjects()
         retryAfterFailure();
         return;
     }
-    op.errorCode = ErrNone;
+    op.errorCode = ErrorCode::None;
     progress = 60;
     handOff();
     if (abortRequested())
         return;
-    if (!ReceiveData(io_, op.objects.data(), length, kObjectsBlockSize)) {
+    const auto received = ReceiveData(io_, op.objects, length);
+    if (!received) {
         retryAfterFailure();
         return;
     }
-    const size_t received = static_cast<size_t>(io_.last);
-    op.errorCode = ErrNone;
+    op.errorCode = ErrorCode::None;
     progress = 80;
     handOff();
     if (abortRequested())
@@ -376,11 +357,11 @@ void TUSBThread::stepReadObjects()
     // An entry a short reply did not reach still holds what an earlier read left there, sound
     // as it may look: it did not come from the instrument now, so it counts as unsound too.
     for (size_t e = 0; e < kObjectCount; ++e)
-        if ((e + 1) * kObjectEntrySize > received || !BlockIsSound(op.objectEntry(e), kObjectEntrySize))
+        if ((e + 1) * kObjectEntrySize > received->size() || !BlockIsSound(op.objectEntry(e)))
             message(MsgErrCRC);
     progress = 100;
     handOff();
-    op.state = StClosing;
+    op.state = WorkerState::Closing;
 }
 
 void TUSBThread::stepWriteObjects()
@@ -391,7 +372,7 @@ void TUSBThread::stepWriteObjects()
         retryAfterFailure();
         return;
     }
-    op.errorCode = ErrNone;
+    op.errorCode = ErrorCode::None;
     progress = 30;
     handOff(); // the objects window builds the objects block here
     if (abortRequested())
@@ -408,38 +389,10 @@ void TUSBThread::stepWriteObjects()
         retryAfterFailure();
         return;
     }
-    op.errorCode = ErrNone;
+    op.errorCode = ErrorCode::None;
     progress = 100;
     handOff();
-    op.state = StClosing;
-}
-
-void TUSBThread::stepScreen()
-{
-    OperationData &op = operationData();
-    for (uint32_t i = 0; i < kScreenBlockCount && !abortRequested(); ++i) {
-        if (!SendRequest(io_, ReqScreen, static_cast<uint16_t>(i))) {
-            op.errorCode = ErrTransfer;
-            break;
-        }
-        op.errorCode = ErrNone;
-        msleep(kPauseReadMs);
-        if (!ReceiveReply(io_, op.screen.data(), kScreenBlockSize)) {
-            op.errorCode = ErrTransfer;
-            break;
-        }
-        op.errorCode = ErrNone;
-        if (!BlockIsSound(op.screen.data(), kScreenBlockSize)) {
-            message(MsgErrCRC);
-            op.errorCode = ErrTransfer;
-            break;
-        }
-        progress = static_cast<int32_t>((i + 1) * 100 / kScreenBlockCount);
-        handOff(); // the screen window copies the block's pixels here
-        if (op.abortFlag)
-            break;
-    }
-    op.state = StClosing;
+    op.state = WorkerState::Closing;
 }
 
 void TUSBThread::stepClock()
@@ -450,13 +403,13 @@ void TUSBThread::stepClock()
         retryAfterFailure();
         return;
     }
-    op.errorCode = ErrNone;
+    op.errorCode = ErrorCode::None;
     msleep(kPauseClockMs);
     if (!SendBytes(io_, payload.data(), static_cast<uint32_t>(payload.size()))) {
         retryAfterFailure();
         return;
     }
-    op.errorCode = ErrNone;
+    op.errorCode = ErrorCode::None;
     handOff();
     message(MsgClockSet);
     finish(); // the clock never passes through closing

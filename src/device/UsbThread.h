@@ -11,9 +11,11 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 class QObject;
@@ -28,13 +30,12 @@ public:
     explicit TUSBThread(UsbLink &link, QObject *parent = nullptr);
     ~TUSBThread() override;
 
-    // Stores the window, the table and the extra pointer (kind 5: the pixel buffer).
-    void Attach(HandOffTarget *window, QObject *table, void *extra);
+    // Stores the window the hand-offs go to (none for the clock). The window keeps what it fills
+    // itself: the progress window its archive table, the screen window its pixel buffer.
+    void Attach(HandOffTarget *window);
     HandOffTarget *window() const { return window_; }
-    QObject *table() const { return table_; }
-    void *extraPointer() const { return extra_; }
 
-    // Percent done; read by the hand-off, which may store a corrected value back.
+    // Percent done; handed off in every Step, which the common part may cut back to 100.
     int32_t progress = 0;
 
     // Thread-safe; the worker closes the device and ends at its next check.
@@ -81,15 +82,25 @@ private:
     void stepScreen();
     void stepClock();
 
+    // The indexed reads of records, materials and the screen: for i = 0 to count - 1 the request
+    // with index i, the pause, the reply into slot(i), the block check (for records the date
+    // check too), progress and a hand-off. The first failure ends the operation.
+    struct BlockRead {
+        proto::Request request;
+        uint32_t count;
+        int32_t progressFrom; // progress before the first block; the last one brings 100
+        std::span<uint8_t> (*slot)(OperationData &op, uint32_t i);
+        bool checkDate = false;
+    };
+    void readBlocks(const BlockRead &read);
+
     UsbLink &link_;
     Transfers io_;
     QElapsedTimer stepTime_; // since the current step began
     HandOffTarget *window_ = nullptr;
-    QObject *table_ = nullptr;
-    void *extra_ = nullptr;
     std::atomic<bool> abort_{false};
     bool terminate_ = false;
-    uint8_t version_[100] = {};
+    std::array<uint8_t, proto::kVersionLimit> version_{}; // read, never used
 };
 
 } // namespace skeram

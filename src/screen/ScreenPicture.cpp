@@ -1,7 +1,7 @@
 #include "screen/ScreenPicture.h"
 
-#include "device/Protocol.h"
 #include "lang/CheckedFile.h"
+#include "wire/Protocol.h"
 
 #include <QFileInfo>
 #include <QImageWriter>
@@ -9,8 +9,6 @@
 #include <cstring>
 
 namespace skeram {
-
-static_assert(screen::kBlockPictureBytes == proto::markerOffset(proto::kScreenBlockSize));
 
 uint32_t MyColor2TColor(uint16_t w)
 {
@@ -32,12 +30,12 @@ void ScreenPixels::zero()
     count_ = 0;
 }
 
-bool ScreenPixels::addBlock(const uint8_t *block)
+bool ScreenPixels::addBlock(std::span<const uint8_t, proto::kScreenBlockSize> block)
 {
-    if (!proto::BlockIsSound(block, proto::kScreenBlockSize))
+    if (!proto::BlockIsSound(block))
         return false;
     const size_t n = std::min(screen::kBlockPictureBytes, screen::kPictureBytes - count_);
-    std::memcpy(buffer_.data() + count_, block, n);
+    std::memcpy(buffer_.data() + count_, block.data(), n);
     count_ += n;
     return true;
 }

@@ -2,12 +2,13 @@
 // The instrument's screen picture without a window: the colour of a pixel word, the pixel
 // buffer filled block by block, the framed bitmap, and saving it as a file.
 
-#include "screen/ScreenLayout.h"
+#include "wire/ScreenLayout.h"
 
 #include <QImage>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace skeram {
 
@@ -29,7 +30,7 @@ public:
     void restart() { count_ = 0; }
     // Copies the picture bytes of a sound 2004-byte screen block at the count, at most up to the
     // end of the picture (the 21st block gives 960 bytes). An unsound block adds nothing: false.
-    bool addBlock(const uint8_t *block);
+    bool addBlock(std::span<const uint8_t, proto::kScreenBlockSize> block);
 
     size_t count() const { return count_; }
     bool complete() const { return count_ == screen::kPictureBytes; }

@@ -2,7 +2,6 @@
 
 #include "device/DeviceOperations.h"
 #include "device/OperationData.h"
-#include "device/UsbThread.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
 
@@ -189,7 +188,7 @@ void TForm5::FormShow()
 bool TForm5::ButtonClick()
 {
     DeviceOperations &ops = DeviceOperations::instance();
-    if (ops.busy() || !ops.start(KindScreen, this, nullptr, pixels_.data())) {
+    if (ops.busy() || !ops.start(OperationKind::Screen, this)) {
         ui::message(this, screenTexts(lang_).busy, MesScreenShot().Warning, ui::Icon::Warning);
         return false;
     }
@@ -198,20 +197,18 @@ bool TForm5::ButtonClick()
     return true;
 }
 
-void TForm5::handOff(TUSBThread &worker)
+void TForm5::handOff(const Step &step)
 {
     OperationData &op = operationData();
-    if (worker.progress > 100)
-        worker.progress = 100;
-    ProgressBar->setValue(worker.progress);
-    Label1->setText(QString::number(worker.progress) + u'%');
-    const ErrorStatus status = errorStatus(op.errorCode);
+    ProgressBar->setValue(step.progress);
+    Label1->setText(QString::number(step.progress) + u'%');
+    const ErrorStatus status = errorStatus(step.error);
     if (status.change)
         Label2->setText(status.text);
     if (status.ends)
         return;
-    switch (op.state) {
-    case StConnecting:
+    switch (step.state) {
+    case WorkerState::Connecting:
         Label2->setText(MesPrDownload().Connection);
         ProgressBar->show();
         Label1->show();
@@ -219,14 +216,14 @@ void TForm5::handOff(TUSBThread &worker)
         op.screen.fill(0); // no stale block may pass the check before the first one arrives
         ready_ = false;
         break;
-    case StScreen:
-        pixels_.addBlock(op.screen.data());
+    case WorkerState::Screen:
+        pixels_.addBlock(op.screen);
         // The mark for the timer: the progress bar at 100 alone would be set again by the
         // closing hand-off after the timer has drawn, and the same capture drawn twice.
-        if (worker.progress >= 100 && pixels_.complete())
+        if (step.progress >= 100 && pixels_.complete())
             ready_ = true;
         break;
-    case StClosing:
+    case WorkerState::Closing:
         Label2->setText(MesPrDownload().Ready);
         ProgressBar->hide();
         Label1->hide();

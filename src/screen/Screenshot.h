@@ -73,7 +73,7 @@ public:
     void copyPicture();
     void savePicture();
 
-    void handOff(TUSBThread &worker) override;
+    void handOff(const Step &step) override;
     void closeWindow() override;
     void done(int result) override;
 

@@ -2,9 +2,9 @@
 
 #include "sim/Scenario.h"
 
-#include "device/Protocol.h"
 #include "lang/Cp1251.h"
-#include "screen/ScreenLayout.h"
+#include "wire/Protocol.h"
+#include "wire/ScreenLayout.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -156,7 +156,7 @@ std::vector<RecordFields> randomRecords(int count, uint64_t seed,
         RecordFields r;
         r.date = {static_cast<uint8_t>(rnd.between(0, 59)),      static_cast<uint8_t>(at.time().minute()),
                   static_cast<uint8_t>(at.time().hour()),        static_cast<uint8_t>(at.date().day()),
-                  static_cast<uint8_t>(at.date().month()),       static_cast<uint8_t>(at.date().year() - 2000)};
+                  static_cast<uint8_t>(at.date().month()),       static_cast<uint8_t>(at.date().year() - clock::kYearBase)};
         r.number = static_cast<uint16_t>(i);
         r.strength = static_cast<float>(rnd.real(5.0, 70.0));
         r.classScale = static_cast<uint8_t>(rnd.between(0, 1));

@@ -1,6 +1,6 @@
 #include "sim/Instrument.h"
 
-#include "device/Protocol.h"
+#include "wire/Protocol.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,10 +1,10 @@
 #include "sim/RecordBuilder.h"
 
-#include "archive/RecordLayout.h"
-#include "config/EntryLayout.h"
-#include "device/Protocol.h"
 #include "lang/Cp1251.h"
-#include "screen/ScreenLayout.h"
+#include "wire/EntryLayout.h"
+#include "wire/Protocol.h"
+#include "wire/RecordLayout.h"
+#include "wire/ScreenLayout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,13 +14,6 @@ namespace skeram::sim {
 namespace {
 
 uint8_t *bytesOf(QByteArray &block) { return reinterpret_cast<uint8_t *>(block.data()); }
-
-void writeFloat(uint8_t *p, float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    proto::writeU32(p, bits);
-}
 
 // Length byte, then the characters, then a zero byte when the field has room for it.
 void writeName(uint8_t *field, size_t fieldSize, const QString &text, size_t maxChars)
@@ -37,21 +30,21 @@ QByteArray buildRecord(const RecordFields &f)
 {
     QByteArray block(proto::kRecordSize, '\0');
     uint8_t *p = bytesOf(block);
-    std::copy(f.date.begin(), f.date.end(), p + rec::kSecond);
+    std::copy(f.date.begin(), f.date.end(), p + rec::kDate);
     proto::writeU16(p + rec::kNumber, f.number);
 
     const size_t stored = std::min(f.impacts.size(), rec::kImpactEntries);
     proto::writeU16(p + rec::kImpactCount, f.impactCount ? *f.impactCount : static_cast<uint16_t>(stored));
     for (size_t i = 0; i < stored; ++i) {
         uint8_t *e = p + rec::kImpacts + i * rec::kImpactEntrySize;
-        writeFloat(e + rec::kImpactValue, f.impacts[i].value);
+        proto::writeF32(e + rec::kImpactValue, f.impacts[i].value);
         e[rec::kImpactMark] = f.impacts[i].marked ? 1 : 0;
     }
 
     writeName(p + rec::kObjectName, rec::kObjectNameField, f.object, rec::kObjectNameField - 1);
     p[rec::kClassScale] = f.classScale;
     proto::writeU16(p + rec::kObjectNumber, f.objectNumber);
-    writeFloat(p + rec::kStrength, f.strength);
+    proto::writeF32(p + rec::kStrength, f.strength);
     writeName(p + rec::kMaterialName, rec::kMaterialNameField, f.material, rec::kMaterialNameField - 1);
 
     proto::SealBlock(p, proto::kRecordSize);
@@ -89,29 +82,29 @@ QByteArray nameSlot(const QString &name)
 
 QByteArray buildObjectEntry(const QString &russian, const QString &english, std::array<uint8_t, 2> untouched)
 {
-    QByteArray block(entry::kObjectSize, '\0');
+    QByteArray block(proto::kObjectEntrySize, '\0');
     uint8_t *p = bytesOf(block);
     writeName(p + entry::slotOffset(0), entry::kSlotSize, russian, entry::kSlotMaxChars);
     writeName(p + entry::slotOffset(1), entry::kSlotSize, english, entry::kSlotMaxChars);
     p[entry::kUntouched] = untouched[0];
     p[entry::kUntouched + 1] = untouched[1];
-    proto::SealBlock(p, entry::kObjectSize);
+    proto::SealBlock(p, proto::kObjectEntrySize);
     return block;
 }
 
 QByteArray buildMaterialEntry(const MaterialFields &f, std::array<uint8_t, 2> untouched)
 {
-    QByteArray block(entry::kMaterialSize, '\0');
+    QByteArray block(proto::kMaterialEntrySize, '\0');
     uint8_t *p = bytesOf(block);
     writeName(p + entry::slotOffset(0), entry::kSlotSize, f.names[0], entry::kSlotMaxChars);
     writeName(p + entry::slotOffset(1), entry::kSlotSize, f.names[1], entry::kSlotMaxChars);
     p[entry::kUntouched] = untouched[0];
     p[entry::kUntouched + 1] = untouched[1];
-    writeFloat(p + entry::kA0, f.a0);
-    writeFloat(p + entry::kA1, f.a1);
-    writeFloat(p + entry::kA2, f.a2);
-    writeFloat(p + entry::kKs, f.ks);
-    proto::SealBlock(p, entry::kMaterialSize);
+    proto::writeF32(p + entry::kA0, f.a0);
+    proto::writeF32(p + entry::kA1, f.a1);
+    proto::writeF32(p + entry::kA2, f.a2);
+    proto::writeF32(p + entry::kKs, f.ks);
+    proto::SealBlock(p, proto::kMaterialEntrySize);
     return block;
 }
 

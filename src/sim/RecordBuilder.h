@@ -3,6 +3,8 @@
 // the parameter block, object and material entries, screen blocks. Every builder returns a sound
 // block (end marker and checksum in place) unless said otherwise.
 
+#include "wire/Protocol.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,7 +22,7 @@ struct Impact {
 
 struct RecordFields {
     // second, minute, hour, day, month, year - 2000; taken as they stand (impossible dates allowed).
-    std::array<uint8_t, 6> date{0, 0, 12, 1, 1, 24};
+    std::array<uint8_t, clock::kSize> date{0, 0, 12, 1, 1, 24};
     uint16_t number = 0;
     std::vector<Impact> impacts;       // at most 15 are stored
     std::optional<uint16_t> impactCount; // the count field; by default the number of impacts stored

@@ -1,9 +1,9 @@
 #include "sim/Scenario.h"
 
-#include "archive/RecordLayout.h"
-#include "device/Protocol.h"
 #include "lang/Cp1251.h"
-#include "screen/ScreenLayout.h"
+#include "wire/Protocol.h"
+#include "wire/RecordLayout.h"
+#include "wire/ScreenLayout.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -6,8 +6,8 @@
 // instrument, so a test process can play several scenarios in turn. Bus and device structures
 // of earlier rounds are kept (never freed) so that pointers a caller still holds stay readable.
 
-#include "device/Protocol.h"
 #include "sim/Instrument.h"
+#include "wire/Protocol.h"
 
 #include <cerrno>
 #include <chrono>

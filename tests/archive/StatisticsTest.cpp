@@ -1,8 +1,8 @@
 // Statistics of strengths against figures worked out independently (exact fractions, by hand):
 // sets of one value, of equal values, of both class scales, in MPa and in kgf/cm².
 
-#include "archive/RecordLayout.h"
 #include "archive/Statistics.h"
+#include "wire/RecordLayout.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "archive/ChartScale.h"
 #include "archive/ImpactChart.h"
 #include "archive/ImpactList.h"
-#include "archive/RecordLayout.h"
+#include "wire/RecordLayout.h"
 
 #include <QApplication>
 #include <QBarSeries>

@@ -2,9 +2,9 @@
 // refused before anything is sent, a picture saved, an instrument that never comes.
 
 #include "config/NameSlot.h"
-#include "device/Protocol.h"
 #include "sim/testkit/SimTestkit.h"
 #include "support/TestEnv.h"
+#include "wire/Protocol.h"
 
 #include <QImage>
 #include <QJsonArray>

@@ -3,13 +3,14 @@
 
 #include "config/Coefficient.h"
 #include "config/EditorTable.h"
-#include "config/EntryLayout.h"
 #include "config/MaterialEntry.h"
 #include "config/NameSlot.h"
 #include "config/ObjectsBlock.h"
-#include "device/Protocol.h"
 #include "lang/Cp1251.h"
 #include "sim/testkit/SimTestkit.h"
+#include "support/WireViews.h"
+#include "wire/EntryLayout.h"
+#include "wire/Protocol.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -32,6 +33,8 @@ QByteArray demoMaterialsBlock()
     return block;
 }
 uint8_t *bytes(QByteArray &a) { return reinterpret_cast<uint8_t *>(a.data()); }
+auto objectsOf(QByteArray &a) { return test::viewOf<proto::kObjectsBlockSize>(a); }
+auto materialsOf(QByteArray &a) { return test::viewOf<proto::kMaterialsBlockSize>(a); }
 } // namespace
 
 TEST(NameSlot, DecodesLengthsInsideTheSlot)
@@ -100,11 +103,11 @@ TEST(ObjectsBlock, BuildReplacesOneSlotAndTheChecksum)
     for (int lang : {0, 1}) {
         const QByteArray before = demoObjects();
         QByteArray block = before;
-        QStringList names = ReadObjectNames(bytes(block), lang);
+        QStringList names = ReadObjectNames(objectsOf(block), lang);
         ASSERT_EQ(names.size(), 29);
         names[0] = QStringLiteral("Мост");
         names = names.mid(0, 27); // two rows short: entries 28 and 29 get empty names
-        BuildObjectsBlock(bytes(block), names, lang);
+        BuildObjectsBlock(objectsOf(block), names, lang);
         const size_t slot = entry::slotOffset(lang);
         for (int i = 0; i < 29; ++i) {
             const auto *e = bytes(block) + i * 36;
@@ -115,11 +118,11 @@ TEST(ObjectsBlock, BuildReplacesOneSlotAndTheChecksum)
                     EXPECT_EQ(was[b], now[b]) << "lang " << lang << " entry " << i << " byte " << b;
                 }
         }
-        const QStringList back = ReadObjectNames(bytes(block), lang);
+        const QStringList back = ReadObjectNames(objectsOf(block), lang);
         EXPECT_EQ(back.mid(0, 27), names);
         EXPECT_EQ(back[27], QString());
         EXPECT_EQ(back[28], QString());
-        EXPECT_EQ(ReadObjectNames(bytes(block), 1 - lang), ReadObjectNames(reinterpret_cast<const uint8_t *>(before.constData()), 1 - lang));
+        EXPECT_EQ(ReadObjectNames(objectsOf(block), 1 - lang), ReadObjectNames(test::viewOf<proto::kObjectsBlockSize>(before), 1 - lang));
     }
 }
 
@@ -129,7 +132,7 @@ TEST(ObjectsBlock, FindsUnsoundEntries)
     block[3 * 36 + 34] = static_cast<char>(block[3 * 36 + 34] ^ 1); // checksum
     block[7 * 36 + 32] = 0;                                          // end marker
     proto::RenewCrc(bytes(block) + 7 * 36, 36);
-    EXPECT_EQ(UnsoundObjectEntries(bytes(block)), (std::vector<int>{3, 7}));
+    EXPECT_EQ(UnsoundObjectEntries(objectsOf(block)), (std::vector<int>{3, 7}));
 }
 
 TEST(Coefficient, RangeCheck)
@@ -215,11 +218,11 @@ TEST(MaterialsBlock, ARefusedCoefficientStopsTheBuildWhereItStands)
 {
     const QByteArray before = demoMaterialsBlock();
     QByteArray block = before;
-    std::vector<Material> list = ReadMaterials(bytes(block), 1);
+    std::vector<Material> list = ReadMaterials(materialsOf(block), 1);
     for (Material &m : list)
         m.name = QStringLiteral("X"), m.a = {1, 2, 3, 4};
     list[4].a[2] = 3.4E+38; // a2 of the fifth entry
-    const MaterialsBuild b = BuildMaterialsBlock(bytes(block), list, 1);
+    const MaterialsBuild b = BuildMaterialsBlock(materialsOf(block), list, 1);
     EXPECT_EQ(b.rangeFlag, 3);
     EXPECT_EQ(b.entry, 4);
     const int e5 = 4 * 52;
@@ -231,7 +234,7 @@ TEST(MaterialsBlock, ARefusedCoefficientStopsTheBuildWhereItStands)
         std::vector<Material> one(1);
         one[0].a[static_cast<size_t>(c)] = std::numeric_limits<double>::quiet_NaN();
         QByteArray b2 = before;
-        EXPECT_EQ(BuildMaterialsBlock(bytes(b2), one, 0).rangeFlag, c + 1);
+        EXPECT_EQ(BuildMaterialsBlock(materialsOf(b2), one, 0).rangeFlag, c + 1);
     }
 }
 
@@ -240,10 +243,10 @@ TEST(MaterialsBlock, BuildChangesOnlyTheSlotCoefficientsAndChecksum)
     for (int lang : {0, 1}) {
         const QByteArray before = demoMaterialsBlock();
         QByteArray block = before;
-        std::vector<Material> list = ReadMaterials(bytes(block), lang);
+        std::vector<Material> list = ReadMaterials(materialsOf(block), lang);
         list[0] = {QStringLiteral("Песок"), {12.5, 0.1, -0.001, 0}};
         list.resize(20); // five rows short: empty names, zero coefficients
-        ASSERT_TRUE(BuildMaterialsBlock(bytes(block), list, lang).ok());
+        ASSERT_TRUE(BuildMaterialsBlock(materialsOf(block), list, lang).ok());
         const int slot = int(entry::slotOffset(lang));
         for (int i = 0; i < 25; ++i) {
             const auto *e = bytes(block) + i * 52;
@@ -255,7 +258,7 @@ TEST(MaterialsBlock, BuildChangesOnlyTheSlotCoefficientsAndChecksum)
                 }
             }
         }
-        const std::vector<Material> back = ReadMaterials(bytes(block), lang);
+        const std::vector<Material> back = ReadMaterials(materialsOf(block), lang);
         EXPECT_EQ(back[0].name, QStringLiteral("Песок"));
         EXPECT_EQ(back[0].a[1], static_cast<double>(0.1f));
         EXPECT_EQ(formatCoefficient(back[0].a[1]), QStringLiteral("1.00E-01"));

@@ -8,6 +8,7 @@
 #include "config/NameSlot.h"
 #include "config/Objects.h"
 #include "device/DeviceTestKit.h"
+#include "support/WireViews.h"
 #include "ui/Dialogs.h"
 
 #include <QHeaderView>
@@ -209,10 +210,10 @@ TEST_F(Editors, MaterialsWriteInEnglishChangesOnlyNameCoefficientsAndChecksum)
                 EXPECT_EQ(before[i * 52 + b], sent[i][b]) << "entry " << i << " byte " << b;
             }
         }
-    const Material first = ReadMaterial(reinterpret_cast<const uint8_t *>(sent[0].constData()), 1);
+    const Material first = ReadMaterial(test::viewOf<proto::kMaterialEntrySize>(sent[0]), 1);
     EXPECT_EQ(first.name, QStringLiteral("Sand"));
     EXPECT_EQ(first.a[0], 12.5);
-    EXPECT_EQ(ReadMaterial(reinterpret_cast<const uint8_t *>(sent[24].constData()), 1), Material{});
+    EXPECT_EQ(ReadMaterial(test::viewOf<proto::kMaterialEntrySize>(sent[24]), 1), Material{});
 }
 
 TEST_F(Editors, AnUnsoundMaterialEntryStopsTheReadWithAnEmptyGrid)
@@ -326,7 +327,7 @@ TEST_F(Editors, AMaterialEntryThatFailsToGoIsNamedNotReportedReady)
     ASSERT_TRUE(form.ButtonClick());
     ASSERT_TRUE(finish());
     QTest::qWait(50); // the message comes after the closing hand-off
-    EXPECT_EQ(operationData().errorCode, ErrNone); // a later entry cleared it
+    EXPECT_EQ(operationData().errorCode, ErrorCode::None); // a later entry cleared it
     EXPECT_EQ(form.Label2->text(), MesPrDownload().ErrLink);
     ASSERT_EQ(ui::shownMessages().size(), 1u);
     EXPECT_EQ(ui::shownMessages()[0].text, configTexts(0).entriesNotWritten.arg(QStringLiteral("4")));

@@ -19,34 +19,36 @@
 #include <memory>
 #include <vector>
 
-namespace skeram::test {
+namespace skeram {
 
-struct Step {
-    int state, progress, error;
-    bool operator==(const Step &) const = default;
-};
-
+// The numbers in test messages.
+inline std::ostream &operator<<(std::ostream &os, OperationKind k) { return os << "kind " << int(k); }
+inline std::ostream &operator<<(std::ostream &os, WorkerState s) { return os << "state " << int(s); }
+inline std::ostream &operator<<(std::ostream &os, ErrorCode e) { return os << 'e' << int(e); }
 inline std::ostream &operator<<(std::ostream &os, const Step &s)
 {
-    return os << '(' << s.state << ", " << s.progress << ", e" << s.error << ')';
+    return os << '(' << int(s.kind) << ": " << int(s.state) << ", " << s.progress << ", e" << int(s.error) << ')';
 }
 
-// Keeps (state, progress, error code) of every hand-off that reaches the window.
+} // namespace skeram
+
+namespace skeram::test {
+
+// Keeps every hand-off value that reaches the window.
 struct Recorder : HandOffTarget {
     std::vector<Step> steps;
     std::vector<qint64> times; // milliseconds since the recorder was made
     int closes = 0;
-    std::function<void(TUSBThread &)> onHandOff;
+    std::function<void(const Step &)> onHandOff;
     QElapsedTimer clock;
 
     Recorder() { clock.start(); }
-    void handOff(TUSBThread &w) override
+    void handOff(const Step &s) override
     {
-        const OperationData &op = operationData();
-        steps.push_back({op.state, w.progress, op.errorCode});
+        steps.push_back(s);
         times.push_back(clock.elapsed());
         if (onHandOff)
-            onHandOff(w);
+            onHandOff(s);
     }
     void closeWindow() override { ++closes; }
 };
@@ -76,7 +78,7 @@ protected:
         retranslateProgressDownload(0); // the built-in Russian texts: the program folder has no language file
         fillMes(readMainFormTexts(0), Mes());
         OperationData &op = operationData();
-        op.errorCode = ErrNone;
+        op.errorCode = ErrorCode::None;
         op.abortFlag = 0;
         op.materialsRangeFlag = 0;
         setMessageService(&messages);
@@ -100,10 +102,9 @@ protected:
     }
 
     // Starts the operation and waits until it ends.
-    bool run(OperationKind kind, HandOffTarget *window, QObject *table = nullptr, void *extra = nullptr,
-             int timeoutMs = 30000)
+    bool run(OperationKind kind, HandOffTarget *window, int timeoutMs = 30000)
     {
-        if (!DeviceOperations::instance().start(kind, window, table, extra))
+        if (!DeviceOperations::instance().start(kind, window))
             return false;
         return DeviceOperations::instance().waitForIdle(timeoutMs);
     }

@@ -2,7 +2,7 @@
 
 #include "FakeTransport.h"
 #include "device/Exchange.h"
-#include "device/Protocol.h"
+#include "wire/Protocol.h"
 
 #include <QDateTime>
 #include <cstring>
@@ -89,6 +89,36 @@ TEST(Framing, FailedReadsFailTheReply)
     FakeTransport half;
     half.replies.push_back(hex("74010000")); // the length word, then nothing
     EXPECT_FALSE(ReceiveReply(half, dest, proto::kRecordSize));
+}
+
+TEST(Framing, ReceivedDataAreTheBytesThatCame)
+{
+    struct Case {
+        const char *what;
+        QByteArray reply; // what the instrument sends
+        bool fail;        // the read fails instead
+        uint32_t length;
+        size_t expect;
+    } cases[] = {
+        {"all of them", QByteArray(36, 'o'), false, 36, 36},
+        {"a short read", QByteArray(10, 'o'), false, 36, 10},
+        {"more than the destination holds", QByteArray(64, 'o'), false, 5000, 36},
+        {"a length of 0", QByteArray(), false, 0, 0},
+        {"a failed read", QByteArray(), true, 36, 0},
+    };
+    for (const Case &c : cases) {
+        FakeTransport t;
+        if (!c.fail)
+            t.replies.push_back(c.reply);
+        std::array<uint8_t, 36> dest{};
+        const auto received = ReceiveData(t, dest, c.length);
+        ASSERT_EQ(received.has_value(), !c.fail) << c.what;
+        if (!received)
+            continue;
+        EXPECT_EQ(received->data(), dest.data()) << c.what;
+        EXPECT_EQ(received->size(), c.expect) << c.what;
+        EXPECT_EQ(t.readSizes, (std::vector<int>{int(std::min<uint32_t>(c.length, 36))})) << c.what;
+    }
 }
 
 TEST(Framing, ShortWritesAndShortLengthWordsFail)

@@ -102,16 +102,18 @@ TEST_F(LibUsb, InstrumentThatCannotBeOpenedIsPolledForLikeAnAbsentOne)
     // Connecting polls; no step ever runs its transfers on a missing handle.
     auto &ops = DeviceOperations::instance();
     ops.setLink(&usb);
-    operationData().errorCode = ErrNone;
+    operationData().errorCode = ErrorCode::None;
     operationData().abortFlag = 0;
     Recorder w;
-    w.onHandOff = [&](TUSBThread &) {
+    w.onHandOff = [&](const Step &) {
         if (w.steps.size() == 3)
             ops.abort(&w);
     };
-    ASSERT_TRUE(ops.start(KindReadObjects, &w));
+    ASSERT_TRUE(ops.start(OperationKind::ReadObjects, &w));
     ASSERT_TRUE(ops.waitForIdle(5000));
     ops.setLink(nullptr);
-    EXPECT_EQ(w.steps, (std::vector<Step>{{StConnecting, 0, ErrNone}, {StConnecting, 0, ErrNoDevice},
-                                          {StConnecting, 0, ErrNoDevice}}));
+    constexpr OperationKind kind = OperationKind::ReadObjects;
+    EXPECT_EQ(w.steps, (std::vector<Step>{{kind, WorkerState::Connecting, 0, ErrorCode::None},
+                                          {kind, WorkerState::Connecting, 0, ErrorCode::NoDevice},
+                                          {kind, WorkerState::Connecting, 0, ErrorCode::NoDevice}}));
 }

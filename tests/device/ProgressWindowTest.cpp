@@ -5,6 +5,7 @@
 #include "archive/RecordDecode.h"
 #include "device/ProgressDownload.h"
 #include "device/WorkerMessages.h"
+#include "support/WireViews.h"
 #include "ui/Dialogs.h"
 
 #include <QLabel>
@@ -21,9 +22,9 @@ struct Watch : HandOffTarget {
     TForm2 &form;
     QStringList seen; // "caption | status"
     explicit Watch(TForm2 &f) : form(f) {}
-    void handOff(TUSBThread &w) override
+    void handOff(const Step &s) override
     {
-        form.handOff(w);
+        form.handOff(s);
         seen << form.windowTitle() + QStringLiteral(" | ") + form.Label2->text();
     }
     void closeWindow() override { form.closeWindow(); }
@@ -50,7 +51,8 @@ protected:
     bool download(HandOffTarget *window, int timeoutMs = 30000)
     {
         form.show();
-        return run(KindDownload, window, &table, nullptr, timeoutMs);
+        form.setTable(&table);
+        return run(OperationKind::Download, window, timeoutMs);
     }
 
     TForm2 form;
@@ -116,7 +118,7 @@ TEST_F(ProgressWindow, FailedDownloadLeavesTheTableAsItWas)
         {"day 30 of February", QJsonObject{{"records", QJsonArray{recordJson(0, 0, 9, 30, 2, 24)}}},
          "Не корректная дата в Архиве", "Не корректная дата в Архиве"},
     };
-    table.appendRow(RecordToRow(reinterpret_cast<const uint8_t *>(simkit::record({}).constData()), Unit::MPa));
+    table.appendRow(RecordToRow(recordOf(simkit::record({})), Unit::MPa));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         scenario(c.scenario);
@@ -155,7 +157,7 @@ TEST_F(ProgressWindow, PollingShowsTheConnectionTextsThenGoesOn)
     QJsonObject s = randomRecords(2);
     s["absent_scans"] = 3;
     scenario(s);
-    operationData().errorCode = ErrTransfer; // the previous operation ended with a link failure
+    operationData().errorCode = ErrorCode::Transfer; // the previous operation ended with a link failure
     Watch watch(form);
     ASSERT_TRUE(download(&watch));
     const QStringList expected = {
@@ -202,13 +204,10 @@ TEST_F(ProgressWindow, ClosingTheWindowStopsAPollingDownload)
 
 TEST_F(ProgressWindow, ProgressAboveHundredIsCut)
 {
-    TLibUSB idle;
-    TUSBThread worker(idle);
-    worker.Attach(&form, &table, nullptr);
-    worker.progress = 150;
-    operationData().state = StRecords;
-    form.handOff(worker);
-    EXPECT_EQ(worker.progress, 100);
+    // The common part cuts the value the worker handed off; the worker keeps the cut value.
+    Step step{OperationKind::Download, WorkerState::Records, 150, ErrorCode::None};
+    HandOffCommon(&form, step);
+    EXPECT_EQ(step.progress, 100);
     EXPECT_EQ(form.ProgressBar->value(), 100);
     EXPECT_EQ(form.Label1->text(), QStringLiteral("100%"));
 }

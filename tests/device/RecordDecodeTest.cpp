@@ -1,9 +1,10 @@
 // Record map, date check, strength classes, record names and the rows records become.
 
 #include "archive/RecordDecode.h"
-#include "archive/RecordLayout.h"
-#include "device/Protocol.h"
 #include "sim/testkit/SimTestkit.h"
+#include "support/WireViews.h"
+#include "wire/Protocol.h"
+#include "wire/RecordLayout.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 using namespace skeram;
 
 namespace {
-const uint8_t *bytes(const QByteArray &b) { return reinterpret_cast<const uint8_t *>(b.constData()); }
+rec::ParamBlock paramBlockOf(const QByteArray &b) { return test::viewOf<proto::kParamBlockSize>(b); }
 
 QByteArray recordWith(std::array<uint8_t, 6> date, float strength = 25.0f, uint8_t scale = 0, uint16_t number = 0)
 {
@@ -29,13 +30,13 @@ TEST(RecordDecode, CountRecords)
     QByteArray map(40, '\0');
     map[0] = 0x03; // places 0 and 1
     map[4] = 0x02; // place 33
-    EXPECT_EQ(CountRecords(bytes(simkit::paramBlockWithMap(map))), 3u);
-    EXPECT_EQ(CountRecords(bytes(simkit::paramBlockWithMap(QByteArray(40, char(0xFF))))), 320u);
-    EXPECT_EQ(CountRecords(bytes(simkit::paramBlockWithMap(QByteArray(40, '\0')))), 0u);
+    EXPECT_EQ(CountRecords(paramBlockOf(simkit::paramBlockWithMap(map))), 3u);
+    EXPECT_EQ(CountRecords(paramBlockOf(simkit::paramBlockWithMap(QByteArray(40, char(0xFF))))), 320u);
+    EXPECT_EQ(CountRecords(paramBlockOf(simkit::paramBlockWithMap(QByteArray(40, '\0')))), 0u);
     // Only the map counts: the rest of the block may hold anything.
     QByteArray block = simkit::paramBlock(5);
     block[100] = char(0xFF);
-    EXPECT_EQ(CountRecords(bytes(block)), 5u);
+    EXPECT_EQ(CountRecords(paramBlockOf(block)), 5u);
 }
 
 TEST(RecordDecode, CheckRecordDate)
@@ -50,7 +51,7 @@ TEST(RecordDecode, CheckRecordDate)
         {{0, 0, 0, 1, 1, 100}, 6},     {{99, 99, 99, 0, 0, 200}, 1}, {{0, 0, 0, 31, 4, 24}, 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(CheckRecordDate(c.date.data()), c.result)
+        EXPECT_EQ(CheckRecordDate(c.date), c.result)
             << int(c.date[0]) << ' ' << int(c.date[1]) << ' ' << int(c.date[2]) << ' ' << int(c.date[3]) << ' '
             << int(c.date[4]) << ' ' << int(c.date[5]);
 }
@@ -69,7 +70,7 @@ TEST(RecordDecode, DatesOutsideTheCalendarAreImpossible)
     };
     for (const Case &c : cases) {
         const QByteArray r = recordWith(c.date);
-        EXPECT_EQ(RecordDateIsPossible(bytes(r)), c.possible) << int(c.date[3]) << '.' << int(c.date[4]);
+        EXPECT_EQ(RecordDateIsPossible(test::recordOf(r)), c.possible) << int(c.date[3]) << '.' << int(c.date[4]);
     }
 }
 
@@ -108,7 +109,7 @@ TEST(RecordDecode, RecordName)
         // The bytes after the field are not zero, so reading past it would show.
         QByteArray r(qsizetype(proto::kRecordSize), 'X');
         r.replace(qsizetype(c.at), c.field.size(), c.field);
-        EXPECT_EQ(RecordName(bytes(r), c.at), c.name) << c.field.toHex().toStdString();
+        EXPECT_EQ(RecordName(test::recordOf(r), c.at), c.name) << c.field.toHex().toStdString();
     }
 }
 
@@ -125,7 +126,7 @@ TEST(RecordDecode, RowValues)
     f.impacts = {{31.5f, false}, {29.0f, true}};
     const QByteArray r = simkit::record(f);
 
-    const ArchiveRow mpa = RecordToRow(bytes(r), Unit::MPa);
+    const ArchiveRow mpa = RecordToRow(test::recordOf(r), Unit::MPa);
     EXPECT_EQ(mpa.n, 65536);
     EXPECT_EQ(mpa.dateTime, makeWallClock(2024, 12, 31, 23, 59, 58));
     EXPECT_DOUBLE_EQ(mpa.reliability, 30.0);
@@ -138,11 +139,11 @@ TEST(RecordDecode, RowValues)
     EXPECT_EQ(mpa.impacts, r.mid(qsizetype(rec::kImpacts), qsizetype(rec::kImpactsSize)));
 
     // kgf/cm² from the unrounded strength: 30.04 MPa is 306.3, not the 305.9 of 30.0 MPa.
-    const ArchiveRow kgf = RecordToRow(bytes(r), Unit::Kgf);
+    const ArchiveRow kgf = RecordToRow(test::recordOf(r), Unit::Kgf);
     EXPECT_DOUBLE_EQ(kgf.reliability, 306.3);
     EXPECT_DOUBLE_EQ(kgf.mpa, 30.0);
 
-    EXPECT_EQ(RecordToRow(bytes(recordWith({0, 0, 0, 1, 1, 24}, 25.0f, 0, 0)), Unit::MPa).n, 1);
+    EXPECT_EQ(RecordToRow(test::recordOf(recordWith({0, 0, 0, 1, 1, 24}, 25.0f, 0, 0)), Unit::MPa).n, 1);
 }
 
 TEST(RecordDecode, DuplicateRule)
@@ -154,17 +155,29 @@ TEST(RecordDecode, DuplicateRule)
     const QByteArray download = a + b + c;
 
     ArchiveTable empty;
-    FillRows(empty, bytes(download), 3, Unit::MPa);
+    FillRows(empty, test::recordsOf(download, 3), Unit::MPa);
     ASSERT_EQ(empty.size(), 3); // an empty table takes every record
     EXPECT_EQ(empty.row(1).n, 2);
 
-    FillRows(empty, bytes(download), 3, Unit::MPa);
+    FillRows(empty, test::recordsOf(download, 3), Unit::MPa);
     EXPECT_EQ(empty.size(), 3); // the same archive again adds nothing
 
     ArchiveTable held;
-    FillRows(held, bytes(recordWith({0, 0, 9, 1, 3, 24})), 1, Unit::MPa);
-    FillRows(held, bytes(download), 3, Unit::MPa);
+    FillRows(held, test::recordsOf(recordWith({0, 0, 9, 1, 3, 24}), 1), Unit::MPa);
+    FillRows(held, test::recordsOf(download, 3), Unit::MPa);
     ASSERT_EQ(held.size(), 3); // of the equal pair only the first joins a table with rows
     EXPECT_EQ(held.row(1).n, 1);
     EXPECT_EQ(held.row(2).n, 3);
+}
+
+TEST(RecordDecode, ARunWhoseRecordsDidNotAllArriveAddsNothing)
+{
+    const QByteArray two = recordWith({0, 0, 10, 1, 3, 24}) + recordWith({0, 0, 11, 1, 3, 24});
+    ArchiveTable table;
+    EXPECT_FALSE(test::recordsOf(two, 3).complete());
+    EXPECT_EQ(FillRows(table, test::recordsOf(two, 3), Unit::MPa), 0);
+    EXPECT_EQ(FillRows(table, test::recordsOf(two.left(two.size() - 1), 2), Unit::MPa), 0);
+    EXPECT_TRUE(table.isEmpty());
+    EXPECT_EQ(FillRows(table, test::recordsOf(two, 2), Unit::MPa), 2);
+    EXPECT_EQ(table.size(), 2);
 }

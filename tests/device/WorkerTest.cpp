@@ -3,7 +3,7 @@
 
 #include "DeviceTestKit.h"
 #include "device/Exchange.h"
-#include "device/Protocol.h"
+#include "wire/Protocol.h"
 
 #include <QDateTime>
 #include <QSignalSpy>
@@ -13,9 +13,20 @@ using namespace skeram;
 using namespace skeram::test;
 
 using Steps = std::vector<Step>;
+using S = WorkerState;
+using E = ErrorCode;
 
 namespace {
-Steps connectTo(int state) { return {{StConnecting, 0, 0}, {state, 0, 0}}; }
+// The hand-offs of one operation kind: download(S::Parameters, 10) is (kind 0, state 2, 10 %, e0).
+struct Of {
+    OperationKind kind;
+    Step operator()(S state, int progress, E error = E::None) const { return {kind, state, progress, error}; }
+    Steps connectTo(S state) const { return {(*this)(S::Connecting, 0), (*this)(state, 0)}; }
+};
+constexpr Of download{OperationKind::Download}, readObjects{OperationKind::ReadObjects},
+    writeObjects{OperationKind::WriteObjects}, readMaterials{OperationKind::ReadMaterials},
+    writeMaterials{OperationKind::WriteMaterials}, screen{OperationKind::Screen};
+
 Steps &operator+=(Steps &a, const Steps &b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -29,9 +40,11 @@ TEST_F(Worker, DownloadHandsOffEveryStep)
 {
     scenario(randomRecords(3));
     Recorder w;
-    ASSERT_TRUE(run(KindDownload, &w));
-    Steps expected = connectTo(StVersion);
-    expected += {{2, 10, 0}, {2, 10, 0}, {3, 20, 0}, {3, 20, 0}, {3, 46, 0}, {3, 73, 0}, {3, 100, 0}, {10, 100, 0}};
+    ASSERT_TRUE(run(OperationKind::Download, &w));
+    Steps expected = download.connectTo(S::Version);
+    expected += {download(S::Parameters, 10), download(S::Parameters, 10), download(S::Records, 20),
+                 download(S::Records, 20),    download(S::Records, 46),    download(S::Records, 73),
+                 download(S::Records, 100),   download(S::Closing, 100)};
     EXPECT_EQ(w.steps, expected);
     EXPECT_EQ(w.closes, 0);
     EXPECT_TRUE(messages.shown.empty());
@@ -55,7 +68,7 @@ TEST_F(Worker, UnsoundParameterBlockClosesTheWindowBeforeAnyRecord)
     s["faults"] = QJsonArray{fault("param", 0, "bad_crc")};
     scenario(s);
     Recorder w;
-    ASSERT_TRUE(run(KindDownload, &w));
+    ASSERT_TRUE(run(OperationKind::Download, &w));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("Ошибка контрольной суммы"));
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Внимание"));
@@ -64,7 +77,7 @@ TEST_F(Worker, UnsoundParameterBlockClosesTheWindowBeforeAnyRecord)
     EXPECT_EQ(operationData().abortFlag, 0);
     EXPECT_EQ(requestsOf(proto::ReqRecord), 0);
     // The closing hand-off went to the common part only: the window saw nothing after (2, 10).
-    EXPECT_EQ(w.steps.back(), (Step{2, 10, 0}));
+    EXPECT_EQ(w.steps.back(), download(S::Parameters, 10));
 }
 
 TEST_F(Worker, FailuresEndTheDownload)
@@ -72,7 +85,7 @@ TEST_F(Worker, FailuresEndTheDownload)
     struct Case {
         const char *what;
         QJsonObject scenario;
-        int error;
+        E error;
         const char *message; // nullptr: none
         int recordRequests;
     };
@@ -85,12 +98,12 @@ TEST_F(Worker, FailuresEndTheDownload)
     const QJsonObject badHour{{"records", QJsonArray{recordJson(0, 0, 10, 1, 1, 24), recordJson(0, 0, 24, 1, 1, 24)}}};
     const QJsonObject april31{{"records", QJsonArray{recordJson(0, 0, 10, 31, 4, 24)}}};
     const Case cases[] = {
-        {"record 5 of 10 unsound", unsound, ErrTransfer, "Ошибка контрольной суммы", 6},
-        {"record 2 cut short", shortRecord, ErrTransfer, "Ошибка контрольной суммы", 3},
-        {"record 1 transfer fails", failed, ErrTransfer, nullptr, 2},
-        {"hour 24", badHour, ErrDate, "Не корректная дата в Архиве", 2},
-        {"31 April", april31, ErrDate, "Не корректная дата в Архиве", 1},
-        {"no records", QJsonObject{}, ErrNoRecords, nullptr, 0},
+        {"record 5 of 10 unsound", unsound, ErrorCode::Transfer, "Ошибка контрольной суммы", 6},
+        {"record 2 cut short", shortRecord, ErrorCode::Transfer, "Ошибка контрольной суммы", 3},
+        {"record 1 transfer fails", failed, ErrorCode::Transfer, nullptr, 2},
+        {"hour 24", badHour, ErrorCode::Date, "Не корректная дата в Архиве", 2},
+        {"31 April", april31, ErrorCode::Date, "Не корректная дата в Архиве", 1},
+        {"no records", QJsonObject{}, ErrorCode::NoRecords, nullptr, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,11 +111,11 @@ TEST_F(Worker, FailuresEndTheDownload)
         link = std::make_unique<TLibUSB>();
         DeviceOperations::instance().setLink(link.get());
         messages.shown.clear();
-        operationData().errorCode = ErrNone;
+        operationData().errorCode = ErrorCode::None;
         Recorder w;
-        ASSERT_TRUE(run(KindDownload, &w));
+        ASSERT_TRUE(run(OperationKind::Download, &w));
         ASSERT_FALSE(w.steps.empty());
-        EXPECT_EQ(w.steps.back(), (Step{StClosing, w.steps.back().progress, c.error}));
+        EXPECT_EQ(w.steps.back(), download(S::Closing, w.steps.back().progress, c.error));
         ASSERT_EQ(messages.shown.size(), c.message ? 1u : 0u);
         if (c.message) {
             EXPECT_EQ(messages.shown[0].text, QString::fromUtf8(c.message));
@@ -118,9 +131,9 @@ TEST_F(Worker, FailedVersionTransferIsTriedAgain)
     s["faults"] = QJsonArray{fault("version", 0, "fail")};
     scenario(s);
     Recorder w;
-    ASSERT_TRUE(run(KindDownload, &w));
-    EXPECT_EQ(w.steps[2], (Step{StVersion, 0, ErrTransfer}));
-    EXPECT_EQ(w.steps.back(), (Step{StClosing, 100, 0}));
+    ASSERT_TRUE(run(OperationKind::Download, &w));
+    EXPECT_EQ(w.steps[2], download(S::Version, 0, E::Transfer));
+    EXPECT_EQ(w.steps.back(), download(S::Closing, 100));
     EXPECT_EQ(requestsOf(proto::ReqVersion), 2);
 }
 
@@ -129,15 +142,15 @@ TEST_F(Worker, AbsentInstrumentIsPolledUntilItShowsUp)
     QJsonObject s = randomRecords(1);
     s["absent_scans"] = 3;
     scenario(s);
-    operationData().errorCode = ErrTransfer; // left by an earlier operation
+    operationData().errorCode = ErrorCode::Transfer; // left by an earlier operation
     Recorder w;
-    ASSERT_TRUE(run(KindDownload, &w));
+    ASSERT_TRUE(run(OperationKind::Download, &w));
     ASSERT_GE(w.steps.size(), 5u);
-    EXPECT_EQ(w.steps[0], (Step{StConnecting, 0, ErrTransfer})); // the first hand-off carries the old code
+    EXPECT_EQ(w.steps[0], download(S::Connecting, 0, E::Transfer)); // the first hand-off carries the old code
     for (int i = 1; i <= 3; ++i)
-        EXPECT_EQ(w.steps[size_t(i)], (Step{StConnecting, 0, ErrNoDevice}));
-    EXPECT_EQ(w.steps[4], (Step{StVersion, 0, 0}));
-    EXPECT_EQ(w.steps.back(), (Step{StClosing, 100, 0}));
+        EXPECT_EQ(w.steps[size_t(i)], download(S::Connecting, 0, E::NoDevice));
+    EXPECT_EQ(w.steps[4], download(S::Version, 0));
+    EXPECT_EQ(w.steps.back(), download(S::Closing, 100));
 }
 
 TEST_F(Worker, InstrumentThatLeavesDuringARetriedStepIsLookedForAgain)
@@ -146,11 +159,13 @@ TEST_F(Worker, InstrumentThatLeavesDuringARetriedStepIsLookedForAgain)
     s["faults"] = QJsonArray{fault("param", 0, "unplug")};
     scenario(s);
     Recorder w;
-    ASSERT_TRUE(run(KindDownload, &w));
-    Steps expected = connectTo(StVersion);
-    expected += {{2, 10, 0}, {2, 10, 0}};
-    expected += {{StConnecting, 10, ErrTransfer}, {StVersion, 10, 0}}; // the dead handle is closed
-    expected += {{2, 10, 0}, {2, 10, 0}, {3, 20, 0}, {3, 20, 0}, {3, 60, 0}, {3, 100, 0}, {10, 100, 0}};
+    ASSERT_TRUE(run(OperationKind::Download, &w));
+    Steps expected = download.connectTo(S::Version);
+    expected += {download(S::Parameters, 10), download(S::Parameters, 10)};
+    expected += {download(S::Connecting, 10, E::Transfer), download(S::Version, 10)}; // the dead handle is closed
+    expected += {download(S::Parameters, 10), download(S::Parameters, 10), download(S::Records, 20),
+                 download(S::Records, 20),    download(S::Records, 60),    download(S::Records, 100),
+                 download(S::Closing, 100)};
     EXPECT_EQ(w.steps, expected);
     EXPECT_EQ(requestsOf(proto::ReqVersion), 2);
     EXPECT_EQ(requestsOf(proto::ReqParameters), 2);
@@ -167,14 +182,14 @@ TEST_F(Worker, AStepThatFailsAtOnceIsTriedAgainAfterAPause)
 {
     scenario(QJsonObject{{"denied", true}}); // every transfer refused at once
     Recorder w;
-    w.onHandOff = [&w](TUSBThread &) {
+    w.onHandOff = [&w](const Step &) {
         if (w.steps.size() == 6)
             DeviceOperations::instance().abort();
     };
-    ASSERT_TRUE(run(KindDownload, &w, nullptr, nullptr, 5000));
+    ASSERT_TRUE(run(OperationKind::Download, &w, 5000));
     ASSERT_EQ(w.steps.size(), 6u);
     for (size_t i = 3; i < w.steps.size(); ++i) {
-        EXPECT_EQ(w.steps[i], (Step{StVersion, 0, ErrTransfer}));
+        EXPECT_EQ(w.steps[i], download(S::Version, 0, E::Transfer));
         EXPECT_GE(w.times[i] - w.times[i - 1], 190);
     }
 }
@@ -183,8 +198,10 @@ TEST_F(Worker, RecordBufferThatCannotBeAllocatedEndsTheDownloadOnly)
 {
     scenario(randomRecords(3));
     Recorder w;
-    w.onHandOff = [](TUSBThread &t) { t.allocateRecords = [](std::vector<uint8_t> &, size_t) { return false; }; };
-    ASSERT_TRUE(run(KindDownload, &w));
+    w.onHandOff = [](const Step &) {
+        DeviceOperations::instance().current()->allocateRecords = [](std::vector<uint8_t> &, size_t) { return false; };
+    };
+    ASSERT_TRUE(run(OperationKind::Download, &w));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("Ошибка выделения памяти"));
     EXPECT_EQ(w.closes, 1);
@@ -196,14 +213,14 @@ TEST_F(Worker, MissingLibraryIsTriedAgainAfterAPause)
     TLibUSB::setLibraryOverride(dir.file(QStringLiteral("no-such-libusb.so")));
     scenario(randomRecords(1));
     Recorder w;
-    w.onHandOff = [&w](TUSBThread &) {
+    w.onHandOff = [&w](const Step &) {
         if (w.steps.size() == 4)
             DeviceOperations::instance().abort();
     };
-    ASSERT_TRUE(run(KindDownload, &w, nullptr, nullptr, 5000));
+    ASSERT_TRUE(run(OperationKind::Download, &w, 5000));
     ASSERT_EQ(w.steps.size(), 4u);
     for (size_t i = 1; i < w.steps.size(); ++i) {
-        EXPECT_EQ(w.steps[i], (Step{StConnecting, 0, ErrLibrary}));
+        EXPECT_EQ(w.steps[i], download(S::Connecting, 0, E::Library));
         EXPECT_GE(w.times[i] - w.times[i - 1], 290);
     }
 }
@@ -214,11 +231,11 @@ TEST_F(Worker, AbortWhilePollingEndsTheWorker)
     Recorder w;
     auto &ops = DeviceOperations::instance();
     QSignalSpy busy(&ops, &DeviceOperations::busyChanged);
-    w.onHandOff = [&w, &ops](TUSBThread &) {
+    w.onHandOff = [&w, &ops](const Step &) {
         if (w.steps.size() == 3)
             ops.abort(&w);
     };
-    ASSERT_TRUE(ops.start(KindDownload, &w));
+    ASSERT_TRUE(ops.start(OperationKind::Download, &w));
     ASSERT_TRUE(ops.waitForIdle(5000));
     EXPECT_EQ(w.steps.size(), 3u);
     EXPECT_EQ(w.closes, 0);
@@ -233,24 +250,24 @@ TEST_F(Worker, OnlyOneOperationAtATime)
     scenario(QJsonObject{{"absent_scans", 1 << 30}});
     Recorder first, second;
     auto &ops = DeviceOperations::instance();
-    ASSERT_NE(ops.start(KindDownload, &first), nullptr);
+    ASSERT_NE(ops.start(OperationKind::Download, &first), nullptr);
     EXPECT_TRUE(ops.busy());
-    EXPECT_EQ(ops.start(KindClock, nullptr), nullptr);
-    EXPECT_EQ(ops.start(KindReadObjects, &second), nullptr);
-    EXPECT_EQ(operationData().kind, KindDownload); // the refused starts changed nothing
+    EXPECT_EQ(ops.start(OperationKind::Clock, nullptr), nullptr);
+    EXPECT_EQ(ops.start(OperationKind::ReadObjects, &second), nullptr);
+    EXPECT_EQ(operationData().kind, OperationKind::Download); // the refused starts changed nothing
     ops.abort(&second); // not the running operation's window: no effect
     EXPECT_FALSE(ops.waitForIdle(700));
     ops.abort(&first);
     ASSERT_TRUE(ops.waitForIdle(3000));
     EXPECT_TRUE(second.steps.empty());
-    EXPECT_NE(ops.start(KindClock, nullptr), nullptr); // free again
+    EXPECT_NE(ops.start(OperationKind::Clock, nullptr), nullptr); // free again
 }
 
 TEST_F(Worker, ClockPayloadFollowsItsRequestAfterThePause)
 {
     scenario(QJsonObject{});
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    ASSERT_TRUE(run(KindClock, nullptr));
+    ASSERT_TRUE(run(OperationKind::Clock, nullptr));
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
 
     const auto log = sim->log();
@@ -281,9 +298,10 @@ TEST_F(Worker, ReadObjects)
     s["faults"] = QJsonArray{QJsonObject{{"at", "objects"}, {"index", 0}, {"kind", "bad_crc"}, {"entry", 3}}};
     scenario(s);
     Recorder w;
-    ASSERT_TRUE(run(KindReadObjects, &w));
-    Steps expected = connectTo(StReadObjects);
-    expected += {{6, 30, 0}, {6, 60, 0}, {6, 80, 0}, {6, 100, 0}, {10, 100, 0}};
+    ASSERT_TRUE(run(OperationKind::ReadObjects, &w));
+    Steps expected = readObjects.connectTo(S::ReadObjects);
+    expected += {readObjects(S::ReadObjects, 30), readObjects(S::ReadObjects, 60), readObjects(S::ReadObjects, 80),
+                 readObjects(S::ReadObjects, 100), readObjects(S::Closing, 100)};
     EXPECT_EQ(w.steps, expected);
     ASSERT_EQ(messages.shown.size(), 1u); // one box per unsound entry, nothing else changes
     const QByteArray demo = simkit::objectsBlock(simkit::demoObjectNames());
@@ -298,13 +316,13 @@ TEST_F(Worker, ObjectEntriesAShortReplyDidNotReachAreUnsoundThoughAnEarlierReadL
     s["faults"] = QJsonArray{QJsonObject{{"at", "objects"}, {"index", 1}, {"kind", "length"}, {"length", 1008}}};
     scenario(s);
     Recorder first;
-    ASSERT_TRUE(run(KindReadObjects, &first));
+    ASSERT_TRUE(run(OperationKind::ReadObjects, &first));
     ASSERT_TRUE(messages.shown.empty());
     Recorder second; // the reply stops before the last entry
-    ASSERT_TRUE(run(KindReadObjects, &second));
+    ASSERT_TRUE(run(OperationKind::ReadObjects, &second));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("Ошибка контрольной суммы"));
-    EXPECT_EQ(second.steps.back(), (Step{StClosing, 100, 0}));
+    EXPECT_EQ(second.steps.back(), readObjects(S::Closing, 100));
 }
 
 TEST_F(Worker, WriteObjectsSendsTheBlockBuiltInTheHandOff)
@@ -312,13 +330,14 @@ TEST_F(Worker, WriteObjectsSendsTheBlockBuiltInTheHandOff)
     scenario(QJsonObject{});
     const QByteArray block = simkit::objectsBlock({{QStringLiteral("Мост"), QStringLiteral("Bridge")}});
     Recorder w;
-    w.onHandOff = [&](TUSBThread &t) {
-        if (operationData().state == StWriteObjects && t.progress == 30)
+    w.onHandOff = [&](const Step &s) {
+        if (s.state == WorkerState::WriteObjects && s.progress == 30)
             std::memcpy(operationData().objects.data(), block.constData(), proto::kObjectsBlockSize);
     };
-    ASSERT_TRUE(run(KindWriteObjects, &w));
-    Steps expected = connectTo(StWriteObjects);
-    expected += {{7, 30, 0}, {7, 60, 0}, {7, 100, 0}, {10, 100, 0}};
+    ASSERT_TRUE(run(OperationKind::WriteObjects, &w));
+    Steps expected = writeObjects.connectTo(S::WriteObjects);
+    expected += {writeObjects(S::WriteObjects, 30), writeObjects(S::WriteObjects, 60),
+                 writeObjects(S::WriteObjects, 100), writeObjects(S::Closing, 100)};
     EXPECT_EQ(w.steps, expected);
     const auto sent = simkit::sentToInstrument(sim->log());
     ASSERT_EQ(sent.size(), 3);
@@ -331,15 +350,15 @@ TEST_F(Worker, ReadMaterials)
 {
     scenario(QJsonObject{});
     Recorder w;
-    ASSERT_TRUE(run(KindReadMaterials, &w));
-    Steps expected = connectTo(StReadMaterials);
+    ASSERT_TRUE(run(OperationKind::ReadMaterials, &w));
+    Steps expected = readMaterials.connectTo(S::ReadMaterials);
     for (int i = 0; i < 25; ++i)
-        expected.push_back({StReadMaterials, (i + 1) * 100 / 25, 0});
-    expected.push_back({StClosing, 100, 0});
+        expected.push_back(readMaterials(S::ReadMaterials, (i + 1) * 100 / 25));
+    expected.push_back(readMaterials(S::Closing, 100));
     EXPECT_EQ(w.steps, expected);
     const auto demo = simkit::demoMaterials();
     for (int i = 0; i < 25; ++i)
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(operationData().materialEntry(size_t(i))), 52),
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(operationData().materialEntry(size_t(i)).data()), 52),
                   simkit::materialEntry(demo[size_t(i)], i));
 }
 
@@ -349,10 +368,10 @@ TEST_F(Worker, MaterialWriteGoesOnPastAFailedEntry)
     s["faults"] = QJsonArray{fault("material_write", 3, "fail")};
     scenario(s);
     for (int i = 0; i < 25; ++i)
-        std::memcpy(operationData().materialEntry(size_t(i)), simkit::materialEntry({}, i).constData(), 52);
+        std::memcpy(operationData().materialEntry(size_t(i)).data(), simkit::materialEntry({}, i).constData(), 52);
     Recorder w;
-    ASSERT_TRUE(run(KindWriteMaterials, &w));
-    EXPECT_EQ(w.steps.back(), (Step{StClosing, 100, 0}));
+    ASSERT_TRUE(run(OperationKind::WriteMaterials, &w));
+    EXPECT_EQ(w.steps.back(), writeMaterials(S::Closing, 100));
     EXPECT_EQ(w.steps.size(), 2u + 24u + 1u); // no hand-off for the failed entry
     const auto sent = simkit::sentToInstrument(sim->log());
     int entries = 0;
@@ -367,8 +386,8 @@ TEST_F(Worker, MaterialWriteOutOfRangeSendsNothing)
     scenario(QJsonObject{});
     operationData().materialsRangeFlag = 2;
     Recorder w;
-    ASSERT_TRUE(run(KindWriteMaterials, &w));
-    EXPECT_EQ(w.steps, (Steps{{StConnecting, 0, 0}, {StClosing, 0, 0}}));
+    ASSERT_TRUE(run(OperationKind::WriteMaterials, &w));
+    EXPECT_EQ(w.steps, (Steps{writeMaterials(S::Connecting, 0), writeMaterials(S::Closing, 0)}));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("Значения должны вписываться в диапазон")));
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Information);
@@ -379,20 +398,19 @@ TEST_F(Worker, ScreenCapture)
 {
     scenario(QJsonObject{{"screen", QJsonObject{{"pattern", "gradient"}}}});
     Recorder w;
-    int pixelBuffer = 0;
     int blocksSeen = 0;
-    w.onHandOff = [&](TUSBThread &t) {
-        EXPECT_EQ(t.extraPointer(), &pixelBuffer);
-        if (operationData().state == StScreen && t.progress > 0) {
+    w.onHandOff = [&](const Step &s) {
+        EXPECT_EQ(s.kind, OperationKind::Screen);
+        if (s.state == WorkerState::Screen && s.progress > 0) {
             EXPECT_TRUE(proto::BlockIsSound(operationData().screen.data(), proto::kScreenBlockSize));
             ++blocksSeen;
         }
     };
-    ASSERT_TRUE(run(KindScreen, &w, nullptr, &pixelBuffer));
-    Steps expected = connectTo(StScreen);
+    ASSERT_TRUE(run(OperationKind::Screen, &w));
+    Steps expected = screen.connectTo(S::Screen);
     for (int i = 0; i < 21; ++i)
-        expected.push_back({StScreen, (i + 1) * 100 / 21, 0});
-    expected.push_back({StClosing, 100, 0});
+        expected.push_back(screen(S::Screen, (i + 1) * 100 / 21));
+    expected.push_back(screen(S::Closing, 100));
     EXPECT_EQ(w.steps, expected);
     EXPECT_EQ(blocksSeen, 21);
 }
@@ -401,7 +419,7 @@ TEST_F(Worker, LeavingTheEventLoopEndsARunningWorker)
 {
     scenario(QJsonObject{{"absent_scans", 1 << 30}});
     Recorder w;
-    ASSERT_TRUE(DeviceOperations::instance().start(KindDownload, &w));
+    ASSERT_TRUE(DeviceOperations::instance().start(OperationKind::Download, &w));
     QTimer::singleShot(700, qApp, &QCoreApplication::quit);
     QCoreApplication::exec(); // the program ending while the worker polls
     EXPECT_FALSE(DeviceOperations::instance().busy());

@@ -2,12 +2,12 @@
 // status rule; a user the instrument refuses is told once per operation how to install the udev
 // rule.
 #include "app/Mainform.h"
+#include "archive/ArchiveTable.h"
 #include "device/DeviceTestKit.h"
-#include "device/ProtocolLog.h"
 #include "device/ProgressDownload.h"
+#include "device/ProtocolLog.h"
 #include "device/UdevAccess.h"
 #include "device/WorkerMessages.h"
-#include "archive/ArchiveTable.h"
 
 #include <QAction>
 #include <QFile>
@@ -45,7 +45,8 @@ protected:
         DeviceOperations::instance().setLink(link.get());
         ui::shownMessages().clear();
         form.show();
-        return run(KindDownload, &form, &table);
+        form.setTable(&table);
+        return run(OperationKind::Download, &form);
     }
     QStringList hints() const
     {
@@ -93,9 +94,9 @@ TEST_F(StatusWording, ARefusedUserIsToldOnceHowToInstallTheRule)
         TForm2 &form;
         int &count;
         Watch(TForm2 &f, int &n) : form(f), count(n) {}
-        void handOff(TUSBThread &w) override
+        void handOff(const Step &s) override
         {
-            form.handOff(w);
+            form.handOff(s);
             if (++count == 8)
                 DeviceOperations::instance().abort();
         }
@@ -104,7 +105,8 @@ TEST_F(StatusWording, ARefusedUserIsToldOnceHowToInstallTheRule)
     scenario(QJsonObject{{"denied", true}});
     link = std::make_unique<TLibUSB>();
     DeviceOperations::instance().setLink(link.get());
-    ASSERT_TRUE(run(KindDownload, &watch, &table));
+    form.setTable(&table);
+    ASSERT_TRUE(run(OperationKind::Download, &watch));
     EXPECT_EQ(form.Label2->text(), QStringLiteral("Ошибка связи: Доступ запрещен"));
     const QStringList shown = hints();
     ASSERT_EQ(shown.size(), 1);

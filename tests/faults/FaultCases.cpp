@@ -1,6 +1,6 @@
 #include "FaultCases.h"
 
-#include "device/Protocol.h"
+#include "wire/Protocol.h"
 
 #include <cstring>
 

@@ -14,6 +14,7 @@
 #include "device/UdevAccess.h"
 #include "screen/Screenshot.h"
 #include "sim/Scenario.h"
+#include "support/WireViews.h"
 #include "ui/Dialogs.h"
 
 #include <QLabel>
@@ -31,9 +32,9 @@ constexpr int kAbsentScans = 2;
 // A window that notes its status line after each hand-off it takes.
 template <class Form> struct Watched : Form {
     QStringList statuses;
-    void handOff(TUSBThread &worker) override
+    void handOff(const Step &step) override
     {
-        Form::handOff(worker);
+        Form::handOff(step);
         statuses << this->Label2->text();
     }
 };
@@ -239,13 +240,14 @@ void FaultMatrix::download()
     earlier.strength = 31.5f;
     earlier.object = QStringLiteral("Мост");
     const QByteArray record = simkit::record(earlier);
-    FillRows(table, reinterpret_cast<const uint8_t *>(record.constData()), 1, Unit::MPa);
+    FillRows(table, test::recordsOf(record, 1), Unit::MPa);
     const QStringList before = snapshot(table);
 
     plug(faulted(randomRecords(kRecords)));
     Watched<TForm2> form;
     form.show();
-    ASSERT_TRUE(run(KindDownload, &form, &table, nullptr, 60000));
+    form.setTable(&table);
+    ASSERT_TRUE(run(OperationKind::Download, &form, 60000));
     expectCommon(&form.statuses);
 
     const Outcome o = c().outcome;
@@ -415,7 +417,7 @@ void FaultMatrix::screen()
 void FaultMatrix::clock()
 {
     plug(faulted(QJsonObject{}));
-    ASSERT_TRUE(run(KindClock, nullptr, nullptr, nullptr, 60000));
+    ASSERT_TRUE(run(OperationKind::Clock, nullptr, 60000));
     expectCommon(nullptr);
 
     // The request (again after a failed payload), then the payload once, with no length word.

@@ -1,10 +1,11 @@
 // The screen picture without a window: pixel colours, the blocks into the pixel buffer, the
 // framed bitmap and the saved files.
 
-#include "device/Protocol.h"
 #include "screen/ScreenPicture.h"
 #include "sim/testkit/SimTestkit.h"
 #include "support/TestEnv.h"
+#include "support/WireViews.h"
+#include "wire/Protocol.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -16,6 +17,8 @@
 using namespace skeram;
 
 namespace {
+auto blockOf(const QByteArray &b) { return test::viewOf<proto::kScreenBlockSize>(b); }
+
 std::vector<uint16_t> patternPicture()
 {
     std::vector<uint16_t> words(128 * 160);
@@ -29,7 +32,7 @@ ScreenPixels fromBlocks(const std::vector<uint16_t> &words)
     ScreenPixels p;
     for (int i = 0; i < 21; ++i) {
         const QByteArray block = simkit::screenBlock(words, i);
-        EXPECT_TRUE(p.addBlock(reinterpret_cast<const uint8_t *>(block.constData())));
+        EXPECT_TRUE(p.addBlock(blockOf(block)));
     }
     return p;
 }
@@ -60,11 +63,11 @@ TEST(ScreenPicture, TwentyOneBlocksMakeThePictureAndTheLastGivesOnly960Bytes)
     // The 21st block: its first 960 bytes end the picture, the rest is ignored.
     ScreenPixels q;
     for (int i = 0; i < 20; ++i)
-        q.addBlock(reinterpret_cast<const uint8_t *>(simkit::screenBlock(words, i).constData()));
+        q.addBlock(blockOf(simkit::screenBlock(words, i)));
     EXPECT_EQ(q.count(), 40000u);
     QByteArray last(2004, '\x11');
     proto::SealBlock(reinterpret_cast<uint8_t *>(last.data()), 2004);
-    EXPECT_TRUE(q.addBlock(reinterpret_cast<const uint8_t *>(last.constData())));
+    EXPECT_TRUE(q.addBlock(blockOf(last)));
     EXPECT_EQ(q.count(), 40960u);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(q.data()) + 40000, 960), QByteArray(960, '\x11'));
 
@@ -72,8 +75,8 @@ TEST(ScreenPicture, TwentyOneBlocksMakeThePictureAndTheLastGivesOnly960Bytes)
     ScreenPixels r;
     QByteArray bad = simkit::screenBlock(words, 0);
     bad[2000] = 0;
-    EXPECT_FALSE(r.addBlock(reinterpret_cast<const uint8_t *>(bad.constData())));
-    EXPECT_FALSE(r.addBlock(reinterpret_cast<const uint8_t *>(QByteArray(2004, 0).constData())));
+    EXPECT_FALSE(r.addBlock(blockOf(bad)));
+    EXPECT_FALSE(r.addBlock(blockOf(QByteArray(2004, 0))));
     EXPECT_EQ(r.count(), 0u);
 }
 

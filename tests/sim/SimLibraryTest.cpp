@@ -1,12 +1,12 @@
 // The simulator library as the program sees it: loaded by file name, driven through the libusb
 // 0.1 entry points.
 
-#include "archive/RecordLayout.h"
-#include "config/EntryLayout.h"
-#include "device/Protocol.h"
 #include "lang/Cp1251.h"
 #include "sim/testkit/SimTestkit.h"
 #include "support/TestEnv.h"
+#include "wire/EntryLayout.h"
+#include "wire/Protocol.h"
+#include "wire/RecordLayout.h"
 
 #include <QJsonArray>
 #include <QLibrary>
@@ -360,7 +360,7 @@ TEST_F(SimLibrary, ObjectsWriteIsKeptForTheNextRead)
     EXPECT_EQ(static_cast<uint8_t>(block[36 * 4 + entry::kUntouched + 1]), 0xA5 + 4);
 
     block.replace(0, 15, simkit::objectEntry(u"Фундамент"_s, QString(), 0).left(15));
-    proto::RenewCrc(reinterpret_cast<uint8_t *>(block.data()), entry::kObjectSize);
+    proto::RenewCrc(reinterpret_cast<uint8_t *>(block.data()), proto::kObjectEntrySize);
     QByteArray word(4, '\0');
     proto::writeU32(reinterpret_cast<uint8_t *>(word.data()), 1044);
     EXPECT_EQ(send(request(proto::ReqObjectsWrite)), 2);

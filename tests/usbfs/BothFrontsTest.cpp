@@ -6,6 +6,7 @@
 #include "archive/ArchiveTable.h"
 #include "archive/RecordDecode.h"
 #include "sim/Scenario.h"
+#include "support/WireViews.h"
 
 #include <QJsonDocument>
 
@@ -45,7 +46,7 @@ QStringList decoded(const QJsonObject &scenario)
     for (const QByteArray &r : s->records)
         bytes += r;
     ArchiveTable table;
-    FillRows(table, reinterpret_cast<const uint8_t *>(bytes.constData()), uint32_t(s->records.size()), Unit::MPa);
+    FillRows(table, test::recordsOf(bytes, uint32_t(s->records.size())), Unit::MPa);
     return rows(table);
 }
 
@@ -102,14 +103,19 @@ TEST_P(BothFronts, DownloadGivesTheTableTheRecordsDecodeTo)
     TForm2 form;
     FormWatch watch(form);
     ArchiveTable table;
-    ASSERT_TRUE(run(KindDownload, &watch, &table));
+    form.setTable(&table);
+    ASSERT_TRUE(run(OperationKind::Download, &watch));
 
     const QStringList expected = decoded(s);
     ASSERT_EQ(expected.size(), 4) << expected.join(u'\n').toStdString();
     EXPECT_EQ(rows(table), expected);
-    const std::vector<Step> steps{{0, 0, 0},   {1, 0, 0},   {2, 10, 0}, {2, 10, 0}, {3, 20, 0},
-                                  {3, 20, 0},  {3, 40, 0},  {3, 60, 0}, {3, 80, 0}, {3, 100, 0},
-                                  {10, 100, 0}};
+    const auto at = [](WorkerState state, int progress) { return Step{OperationKind::Download, state, progress, ErrorCode::None}; };
+    const std::vector<Step> steps{at(WorkerState::Connecting, 0), at(WorkerState::Version, 0),
+                                  at(WorkerState::Parameters, 10), at(WorkerState::Parameters, 10),
+                                  at(WorkerState::Records, 20),    at(WorkerState::Records, 20),
+                                  at(WorkerState::Records, 40),    at(WorkerState::Records, 60),
+                                  at(WorkerState::Records, 80),    at(WorkerState::Records, 100),
+                                  at(WorkerState::Closing, 100)};
     EXPECT_EQ(watch.steps, steps);
     EXPECT_EQ(watch.statuses.back(), QStringLiteral("Готово"));
     EXPECT_TRUE(messages.shown.empty());

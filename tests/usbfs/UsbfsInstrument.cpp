@@ -3,10 +3,10 @@
 
 #include "UsbfsInstrument.h"
 
-#include "device/Protocol.h"
 #include "sim/Instrument.h"
 #include "sim/Scenario.h"
 #include "sim/SimLog.h"
+#include "wire/Protocol.h"
 
 #include <QFile>
 

@@ -26,9 +26,12 @@ protected:
         if (!SendRequest(*link, proto::ReqVersion))
             return "request failed";
         uint32_t length = 0;
-        if (!ReceiveLengthWord(*link, buffer, &length) || !ReceiveData(*link, buffer, length, proto::kVersionLimit))
+        if (!ReceiveLengthWord(*link, buffer, &length))
             return "reply failed";
-        return QByteArray(reinterpret_cast<const char *>(buffer), int(std::min<uint32_t>(length, proto::kVersionLimit)));
+        const auto received = ReceiveData(*link, buffer, length);
+        if (!received)
+            return "reply failed";
+        return QByteArray(reinterpret_cast<const char *>(received->data()), qsizetype(received->size()));
     }
 };
 

@@ -21,17 +21,16 @@ struct FormWatch : HandOffTarget {
     TForm2 &form;
     std::vector<Step> steps;
     QStringList statuses; // the status line after each hand-off
-    std::function<void(TUSBThread &)> onHandOff;
+    std::function<void(const Step &)> onHandOff;
 
     explicit FormWatch(TForm2 &f) : form(f) {}
-    void handOff(TUSBThread &w) override
+    void handOff(const Step &s) override
     {
-        const OperationData &op = operationData();
-        steps.push_back({op.state, w.progress, op.errorCode});
-        form.handOff(w);
+        steps.push_back(s);
+        form.handOff(s);
         statuses << form.Label2->text();
         if (onHandOff)
-            onHandOff(w);
+            onHandOff(s);
     }
     void closeWindow() override { form.closeWindow(); }
 };

@@ -23,7 +23,11 @@ QJsonObject withFault(QJsonObject scenario, const char *at, int index, const cha
 
 class UsbfsWorker : public UsbfsTest {
 protected:
-    bool download(FormWatch &watch, ArchiveTable &table) { return run(KindDownload, &watch, &table); }
+    bool download(FormWatch &watch, ArchiveTable &table)
+    {
+        watch.form.setTable(&table);
+        return run(OperationKind::Download, &watch);
+    }
 };
 
 TEST_F(UsbfsWorker, RecordThatNeverComesEndsTheDownloadWithTheLinkError)
@@ -36,7 +40,7 @@ TEST_F(UsbfsWorker, RecordThatNeverComesEndsTheDownloadWithTheLinkError)
 
     // The instrument kept the URB waiting; libusb gave up after 500 ms and discarded it.
     EXPECT_EQ(bus().count(USBDEVFS_DISCARDURB), 1);
-    EXPECT_EQ(watch.steps.back(), (Step{StClosing, 46, ErrTransfer}));
+    EXPECT_EQ(watch.steps.back(), (Step{OperationKind::Download, WorkerState::Closing, 46, ErrorCode::Transfer}));
     EXPECT_EQ(watch.statuses.back(), QStringLiteral("Ошибка связи"));
     EXPECT_EQ(requestsOf(proto::ReqRecord), 2);
     EXPECT_TRUE(table.isEmpty());
@@ -52,7 +56,7 @@ TEST_F(UsbfsWorker, VersionThatTimesOutIsAskedAgainOnTheSameHandle)
     ASSERT_TRUE(download(watch, table));
 
     ASSERT_GE(watch.steps.size(), 3u);
-    EXPECT_EQ(watch.steps[2], (Step{StVersion, 0, ErrTransfer}));
+    EXPECT_EQ(watch.steps[2], (Step{OperationKind::Download, WorkerState::Version, 0, ErrorCode::Transfer}));
     EXPECT_EQ(watch.statuses[2], QStringLiteral("Ошибка связи"));
     EXPECT_EQ(requestsOf(proto::ReqVersion), 2);
     EXPECT_EQ(bus().count(USBDEVFS_DISCARDURB), 1);
@@ -70,7 +74,7 @@ TEST_F(UsbfsWorker, UnplugDuringADownloadThenBackWhileConnecting)
     FormWatch cut(form);
     ASSERT_TRUE(download(cut, table));
     EXPECT_FALSE(bus().plugged()); // the node went with the instrument
-    EXPECT_EQ(cut.steps.back(), (Step{StClosing, 60, ErrTransfer}));
+    EXPECT_EQ(cut.steps.back(), (Step{OperationKind::Download, WorkerState::Closing, 60, ErrorCode::Transfer}));
     EXPECT_EQ(cut.statuses.back(), QStringLiteral("Ошибка связи"));
     EXPECT_EQ(requestsOf(proto::ReqRecord), 3);
     EXPECT_TRUE(table.isEmpty());
@@ -78,15 +82,15 @@ TEST_F(UsbfsWorker, UnplugDuringADownloadThenBackWhileConnecting)
     // The next download polls the bus until the operator plugs the instrument in again.
     FormWatch again(form);
     int polls = 0;
-    again.onHandOff = [&](TUSBThread &) {
-        if (operationData().state == StConnecting && operationData().errorCode == ErrNoDevice && ++polls == 2)
+    again.onHandOff = [&](const Step &s) {
+        if (s.state == WorkerState::Connecting && s.error == ErrorCode::NoDevice && ++polls == 2)
             bus().replug();
     };
     ASSERT_TRUE(download(again, table));
     EXPECT_EQ(polls, 2);
     EXPECT_TRUE(again.statuses.contains(QStringLiteral("Проверьте подключение")));
     EXPECT_EQ(bus().deviceNumber(), first + 1);
-    EXPECT_EQ(again.steps.back(), (Step{StClosing, 100, ErrNone}));
+    EXPECT_EQ(again.steps.back(), (Step{OperationKind::Download, WorkerState::Closing, 100, ErrorCode::None}));
     EXPECT_EQ(again.statuses.back(), QStringLiteral("Готово"));
     EXPECT_EQ(table.size(), 4);
 }
@@ -100,13 +104,14 @@ TEST_F(UsbfsWorker, UnplugWhileReadingParametersGoesOnWhenTheInstrumentIsBack)
     FormWatch watch(form);
     ArchiveTable table;
     bool away = false;
-    watch.onHandOff = [&](TUSBThread &) {
+    watch.onHandOff = [&](const Step &) {
         if (!bus().plugged() && !away) {
             away = true;
             QTimer::singleShot(1000, [this] { bus().replug(); });
         }
     };
-    EXPECT_TRUE(run(KindDownload, &watch, &table, nullptr, 10000));
+    form.setTable(&table);
+    EXPECT_TRUE(run(OperationKind::Download, &watch, 10000));
     EXPECT_TRUE(away);
     EXPECT_EQ(table.size(), 2);
     EXPECT_LT(watch.steps.size(), 40u) << "retried without pause while the instrument was away";
@@ -121,12 +126,12 @@ TEST_F(UsbfsWorker, ObjectsWriteArrivesByteForByte)
     const QByteArray block = simkit::objectsBlock(names);
     ASSERT_EQ(block.size(), qsizetype(proto::kObjectsBlockSize));
     Recorder w;
-    w.onHandOff = [&](TUSBThread &t) {
-        if (operationData().state == StWriteObjects && t.progress == 30) // the objects window builds the block here
+    w.onHandOff = [&](const Step &s) {
+        if (s.state == WorkerState::WriteObjects && s.progress == 30) // the objects window builds the block here
             std::memcpy(operationData().objects.data(), block.constData(), proto::kObjectsBlockSize);
     };
-    ASSERT_TRUE(run(KindWriteObjects, &w));
-    EXPECT_EQ(w.steps.back(), (Step{StClosing, 100, ErrNone}));
+    ASSERT_TRUE(run(OperationKind::WriteObjects, &w));
+    EXPECT_EQ(w.steps.back(), (Step{OperationKind::WriteObjects, WorkerState::Closing, 100, ErrorCode::None}));
     const auto sent = simkit::sentToInstrument(sim->log());
     ASSERT_EQ(sent.size(), 3);
     EXPECT_EQ(sent[0], QByteArray::fromHex("07f8"));
@@ -145,9 +150,9 @@ TEST_F(UsbfsWorker, RefusedAccessShowsTheLinkErrorWhileTheVersionIsTriedAgain)
     FormWatch watch(form);
     ArchiveTable table;
     int refused = 0;
-    watch.onHandOff = [&](TUSBThread &) {
+    watch.onHandOff = [&](const Step &s) {
         // The step is retried without end on the refused handle; the operator closes the window.
-        if (operationData().state == StVersion && operationData().errorCode == ErrTransfer && ++refused == 3)
+        if (s.state == WorkerState::Version && s.error == ErrorCode::Transfer && ++refused == 3)
             DeviceOperations::instance().abort();
     };
     ASSERT_TRUE(download(watch, table));

@@ -1,7 +1,7 @@
 #include "sim/testkit/SimTestkit.h"
 
-#include "device/Protocol.h"
 #include "sim/Scenario.h"
+#include "wire/Protocol.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "device/Protocol.h"
+#include "wire/Protocol.h"
 
 #include <array>
 
