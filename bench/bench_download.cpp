@@ -5,8 +5,8 @@
 
 #include "archive/ArchiveTable.h"
 #include "device/DeviceOperations.h"
-#include "device/Libusbwin32.h"
-#include "device/ProgressDownload.h"
+#include "device/ProgressWindow.h"
+#include "device/Usb01Binding.h"
 #include "lang/TextHolders.h"
 #include "sim/testkit/SimTestkit.h"
 

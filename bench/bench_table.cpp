@@ -3,7 +3,7 @@
 // statistics of the rows shown (whole and per object) in 50 ms, the rows held in 100 MB; the
 // main window shown 0.5 s after start.
 
-#include "app/Mainform.h"
+#include "app/MainWindow.h"
 #include "archive/ArchiveProxy.h"
 #include "archive/ArchiveTable.h"
 #include "archive/Statistics.h"

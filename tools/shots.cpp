@@ -5,12 +5,12 @@
 // real X server with a window manager for it): the main window maximized with the demo archive,
 // a few rows selected and the statistics panel shown, the screen taken by ImageMagick's import.
 //   skeram-shots --statistics OUTPUT.png
-#include "app/Mainform.h"
+#include "app/MainWindow.h"
 #include "archive/ArchiveGrid.h"
 #include "archive/ArchiveProxy.h"
 #include "archive/StatisticsPanel.h"
-#include "device/Libusbwin32.h"
-#include "device/ProgressDownload.h"
+#include "device/ProgressWindow.h"
+#include "device/Usb01Binding.h"
 #include "lang/Paths.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
 // Start-up: the application object, the six windows in their order, an archive named on the
 // command line, then the message loop until the main window closes.
-#include "app/Mainform.h"
+#include "app/MainWindow.h"
 #include "app/StartOptions.h"
 
 #include "BuildInfo.h"
 #include "archive/ArchiveTable.h"
-#include "device/Libusbwin32.h"
 #include "device/ProtocolLog.h"
+#include "device/Usb01Binding.h"
 #include "lang/Paths.h"
 #include "ui/Dialogs.h"
 

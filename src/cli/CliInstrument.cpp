@@ -1,7 +1,7 @@
 #include "cli/CliInstrument.h"
 
 #include "device/DeviceOperations.h"
-#include "device/Libusbwin32.h"
+#include "device/Usb01Binding.h"
 
 #include <QCoreApplication>
 #include <QTimer>

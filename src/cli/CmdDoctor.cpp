@@ -3,8 +3,8 @@
 // and where the program takes its language, skin and settings files from.
 
 #include "cli/Cli.h"
-#include "device/Libusbwin32.h"
 #include "device/Usb01.h" // struct layouts and prototypes only: the library is bound at run time
+#include "device/Usb01Binding.h"
 #include "lang/Paths.h"
 #include "lang/TextHolders.h"
 #include "wire/Protocol.h"

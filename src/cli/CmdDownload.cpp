@@ -8,8 +8,8 @@
 #include "cli/Cli.h"
 #include "device/DeviceOperations.h"
 #include "device/HandOff.h"
-#include "device/Libusbwin32.h"
 #include "device/OperationData.h"
+#include "device/Usb01Binding.h"
 #include "lang/TextHolders.h"
 
 #include <QDeadlineTimer>

@@ -3,7 +3,7 @@
 // coefficients a0, a1, a2, Ks) into a five-column grid and writes them back, each coefficient
 // checked against the instrument's range before anything is sent.
 
-#include "config/ConfigEditor.h"
+#include "config/ConfigWindow.h"
 #include "config/MaterialEntry.h"
 
 #include <set>

@@ -3,7 +3,7 @@
 // grid, lets the operator edit them, and writes them back; the name slot of the interface
 // language is the one read and written, everything else in the objects block goes back as read.
 
-#include "config/ConfigEditor.h"
+#include "config/ConfigWindow.h"
 
 namespace skeram {
 

@@ -1,7 +1,7 @@
 #include "device/DeviceOperations.h"
 
-#include "device/Libusbwin32.h"
 #include "device/ProtocolLog.h"
+#include "device/Usb01Binding.h"
 #include "device/UsbThread.h"
 
 #include <QCoreApplication>

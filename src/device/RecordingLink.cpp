@@ -1,9 +1,9 @@
 #include "device/RecordingLink.h"
 
 #include "device/HandOff.h"
-#include "device/Libusbwin32.h"
 #include "device/OperationData.h"
 #include "device/ProtocolLog.h"
+#include "device/Usb01Binding.h"
 #include "lang/TextHolders.h"
 #include "wire/Protocol.h"
 #ifdef Q_OS_WIN

@@ -1,4 +1,4 @@
-#include "about/About.h"
+#include "about/AboutWindow.h"
 #include "about/Maker.h"
 #include "lang/TextHolders.h"
 #include "support/TestEnv.h"

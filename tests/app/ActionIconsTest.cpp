@@ -2,7 +2,7 @@
 // icon theme: Print and Export always show theirs, the others take a theme's picture only where
 // the desktop has one.
 #include "app/ActionIcons.h"
-#include "app/Mainform.h"
+#include "app/MainWindow.h"
 #include "support/TestEnv.h"
 #include "ui/Dialogs.h"
 

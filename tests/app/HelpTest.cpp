@@ -1,6 +1,6 @@
 // Help → Information (F1): the help file when it is there, else the user manual in the interface
 // language, else a message that says where the program looked; never nothing at all.
-#include "app/Mainform.h"
+#include "app/MainWindow.h"
 #include "lang/Paths.h"
 #include "lang/TextHolders.h"
 #include "support/TestEnv.h"

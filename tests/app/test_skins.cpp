@@ -1,5 +1,5 @@
 // The skin menu and the style manager behind it.
-#include "app/Mainform.h"
+#include "app/MainWindow.h"
 #include "app/Skins.h"
 #include "support/TestEnv.h"
 #include "ui/Dialogs.h"

@@ -4,8 +4,8 @@
 
 #include "device/DeviceOperations.h"
 #include "device/HandOff.h"
-#include "device/Libusbwin32.h"
 #include "device/OperationData.h"
+#include "device/Usb01Binding.h"
 #include "device/UsbThread.h"
 #include "lang/TextHolders.h"
 #include "sim/testkit/SimTestkit.h"

@@ -3,7 +3,7 @@
 
 #include "DeviceTestKit.h"
 #include "archive/RecordDecode.h"
-#include "device/ProgressDownload.h"
+#include "device/ProgressWindow.h"
 #include "device/WorkerMessages.h"
 #include "support/WireViews.h"
 #include "ui/Dialogs.h"

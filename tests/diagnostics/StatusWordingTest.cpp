@@ -1,10 +1,10 @@
 // A failed transfer shows its reason after the link error text, in every window through the one
 // status rule; a user the instrument refuses is told once per operation how to install the udev
 // rule.
-#include "app/Mainform.h"
+#include "app/MainWindow.h"
 #include "archive/ArchiveTable.h"
 #include "device/DeviceTestKit.h"
-#include "device/ProgressDownload.h"
+#include "device/ProgressWindow.h"
 #include "device/ProtocolLog.h"
 #include "device/UdevAccess.h"
 #include "device/WorkerMessages.h"

@@ -4,7 +4,7 @@
 // purpose. Whatever fails, the old file keeps every byte, the caller hears the file and the
 // system's reason, nothing reports success, and the window keeps its rows, bits and caption.
 
-#include "app/Mainform.h"
+#include "app/MainWindow.h"
 #include "archive/ArchiveFile.h"
 #include "archive/ArchiveProxy.h"
 #include "archive/ArchiveSamples.h"

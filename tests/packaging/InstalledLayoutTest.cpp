@@ -1,6 +1,6 @@
 // The installed layout in a fake install tree: installed data under share/skeram, the user's own
 // files overriding them, settings in the user's config folder; a portable copy stays portable.
-#include "app/Mainform.h"
+#include "app/MainWindow.h"
 #include "lang/Paths.h"
 #include "ui/Dialogs.h"
 

@@ -2,7 +2,7 @@
 // copied and saved as the check boxes ask; a failed capture that leaves the picture shown.
 
 #include "device/DeviceTestKit.h"
-#include "screen/Screenshot.h"
+#include "screen/ScreenWindow.h"
 #include "sim/Scenario.h"
 #include "ui/Dialogs.h"
 

@@ -6,7 +6,7 @@
 
 #include "UsbfsInstrument.h"
 #include "device/DeviceTestKit.h"
-#include "device/ProgressDownload.h"
+#include "device/ProgressWindow.h"
 
 #include <QLabel>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "device/Libusbwin32.h"
+#include "device/Usb01Binding.h"
 
 #include "device/Usb01.h" // struct layouts and prototypes only: libusb is bound at run time, never linked
 #include "wire/Protocol.h"

@@ -1,4 +1,4 @@
-#include "about/About.h"
+#include "about/AboutWindow.h"
 
 #include "BuildInfo.h"
 #include "about/AboutPicture.h"

@@ -1,8 +1,8 @@
-#include "app/Mainform.h"
+#include "app/MainWindow.h"
 
 #include "app/ActionIcons.h"
 
-#include "about/About.h"
+#include "about/AboutWindow.h"
 #include "about/Maker.h"
 #include "archive/ArchiveFile.h"
 #include "archive/ArchiveGrid.h"
@@ -14,13 +14,13 @@
 #include "config/Materials.h"
 #include "config/Objects.h"
 #include "device/DeviceOperations.h"
-#include "device/ProgressDownload.h"
+#include "device/ProgressWindow.h"
 #include "device/WorkerMessages.h"
 #include "lang/CheckedFile.h"
 #include "lang/IniFile.h"
 #include "lang/Paths.h"
 #include "lang/TextHolders.h"
-#include "screen/Screenshot.h"
+#include "screen/ScreenWindow.h"
 #include "ui/Dialogs.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 // The main window's archive files, spreadsheet export and report.
-#include "app/Mainform.h"
-#include "app/RecoveredArchives.h"
+#include "app/MainWindow.h"
+#include "app/RecoveredArchivesWindow.h"
 #include "archive/ArchiveFile.h"
 #include "archive/ArchiveProxy.h"
 #include "archive/ArchiveTable.h"

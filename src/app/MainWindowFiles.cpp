@@ -1,6 +1,6 @@
 // The archive files of the main window: New, Open, Save, Save As, the save question before a new
 // archive, and the numbering of new archive names.
-#include "app/Mainform.h"
+#include "app/MainWindow.h"
 
 #include "archive/ArchiveFile.h"
 #include "archive/ArchiveProxy.h"

@@ -1,5 +1,5 @@
 // The spreadsheet export and the printed report of the main window.
-#include "app/Mainform.h"
+#include "app/MainWindow.h"
 
 #include "app/ActionIcons.h"
 

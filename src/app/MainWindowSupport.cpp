@@ -1,6 +1,6 @@
 // Help for support: the protocol log of the next device operation, written to a file the
 // operator names, so that a failing exchange can be sent in and played back by the simulator.
-#include "app/Mainform.h"
+#include "app/MainWindow.h"
 
 #include "device/DeviceOperations.h"
 #include "device/ProtocolLog.h"

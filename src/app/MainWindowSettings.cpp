@@ -1,6 +1,6 @@
 // The settings file: window placement, the option byte and the grid's layout, read once at
 // start-up and written once at close.
-#include "app/Mainform.h"
+#include "app/MainWindow.h"
 
 #include "archive/ArchiveGrid.h"
 #include "lang/IniFile.h"

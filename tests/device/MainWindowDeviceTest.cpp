@@ -1,18 +1,18 @@
 // The main window's device actions against the simulator.
 
 #include "DeviceTestKit.h"
-#include "app/Mainform.h"
+#include "app/MainWindow.h"
 #include "archive/ArchiveFile.h"
 #include "archive/ArchiveGrid.h"
 #include "archive/ArchiveProxy.h"
 #include "archive/ArchiveTable.h"
+#include "config/EditorTable.h"
 #include "config/Materials.h"
 #include "config/Objects.h"
 #include "device/DeviceOperations.h"
-#include "device/ProgressDownload.h"
-#include "screen/Screenshot.h"
-#include "config/EditorTable.h"
+#include "device/ProgressWindow.h"
 #include "device/WorkerMessages.h"
+#include "screen/ScreenWindow.h"
 #include "ui/Dialogs.h"
 
 #include <QAction>

@@ -1,14 +1,14 @@
 // The main window's device actions: the archive download with its progress window, and the
 // clock. Each goes through the operation registry, which refuses a second operation while one
 // runs; the tool bar's device actions are disabled meanwhile.
-#include "app/Mainform.h"
+#include "app/MainWindow.h"
 
 #include "archive/ArchiveTable.h"
 #include "config/Materials.h"
 #include "config/Objects.h"
 #include "device/DeviceOperations.h"
-#include "device/ProgressDownload.h"
-#include "screen/Screenshot.h"
+#include "device/ProgressWindow.h"
+#include "screen/ScreenWindow.h"
 
 namespace skeram {
 

@@ -1,4 +1,4 @@
-#include "screen/Screenshot.h"
+#include "screen/ScreenWindow.h"
 
 #include "device/DeviceOperations.h"
 #include "device/OperationData.h"

@@ -1,6 +1,6 @@
-#include "app/RecoveredArchives.h"
+#include "app/RecoveredArchivesWindow.h"
 
-#include "app/Mainform.h"
+#include "app/MainWindow.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
 

@@ -1,5 +1,5 @@
 // The main window: settings, language switch, units, grid behaviour.
-#include "app/Mainform.h"
+#include "app/MainWindow.h"
 #include "archive/ArchiveGrid.h"
 #include "archive/ArchiveProxy.h"
 #include "archive/ArchiveTable.h"

@@ -1,4 +1,4 @@
-#include "config/ConfigEditor.h"
+#include "config/ConfigWindow.h"
 
 #include "config/ConfigTexts.h"
 #include "config/EditorGrid.h"

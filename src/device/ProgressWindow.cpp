@@ -1,4 +1,4 @@
-#include "device/ProgressDownload.h"
+#include "device/ProgressWindow.h"
 
 #include "archive/RecordDecode.h"
 #include "device/DeviceOperations.h"

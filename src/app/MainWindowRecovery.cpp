@@ -1,9 +1,9 @@
 // Recovery copies: downloaded rows that no file holds are written to the recovery folder before
 // the program closes or opens another archive. Start-up names the copies found there, and
 // File → "Recovered archives…" lists them to open or delete.
-#include "app/Mainform.h"
+#include "app/MainWindow.h"
 
-#include "app/RecoveredArchives.h"
+#include "app/RecoveredArchivesWindow.h"
 #include "archive/ArchiveFile.h"
 #include "archive/ArchiveProxy.h"
 #include "archive/ArchiveTable.h"

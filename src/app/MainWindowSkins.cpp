@@ -1,6 +1,6 @@
 // The skin menu of the main window: built from the skin files at start-up, applies the chosen
 // skin and remembers its menu position in the option byte.
-#include "app/Mainform.h"
+#include "app/MainWindow.h"
 #include "app/Skins.h"
 #include "lang/Paths.h"
 #include "lang/TextHolders.h"
