@@ -27,9 +27,6 @@ using namespace skeram::test;
 
 namespace {
 
-using Result = CliResult;
-Result cli(const QStringList &args) { return runCli(args); }
-
 class CliArchive : public ::testing::Test {
 protected:
     void SetUp() override
@@ -55,7 +52,7 @@ protected:
 
 TEST_F(CliArchive, ConvertBothWays)
 {
-    Result r = cli({QStringLiteral("convert"), text, file("b.skr"), QStringLiteral("--binary")});
+    CliResult r = cli({QStringLiteral("convert"), text, file("b.skr"), QStringLiteral("--binary")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     QFile b(file("b.skr"));
     ASSERT_TRUE(b.open(QIODevice::ReadOnly));
@@ -87,7 +84,7 @@ TEST_F(CliArchive, ErrorsAndUsage)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
-        const Result r = cli(c.args);
+        const CliResult r = cli(c.args);
         EXPECT_EQ(r.status, c.status) << r.err.toStdString();
         EXPECT_FALSE(r.err.isEmpty());
     }
@@ -98,7 +95,7 @@ TEST_F(CliArchive, ErrorsAndUsage)
 
 TEST_F(CliArchive, ExportInTheLanguageAndUnitAsked)
 {
-    Result r = cli({QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--unit"), QStringLiteral("kgf"),
+    CliResult r = cli({QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--unit"), QStringLiteral("kgf"),
                     QStringLiteral("export"), text, file("a.csv")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     QFile csv(file("a.csv"));
@@ -118,7 +115,7 @@ TEST_F(CliArchive, ExportInTheLanguageAndUnitAsked)
 
 TEST_F(CliArchive, ReportAsPdf)
 {
-    const Result r = cli({QStringLiteral("report"), text, file("a.pdf")});
+    const CliResult r = cli({QStringLiteral("report"), text, file("a.pdf")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file("a.pdf"), QStringLiteral("-")});
@@ -137,7 +134,7 @@ TEST_F(CliArchive, ShowKeepsOneRowPerLine)
     rows[0].material = QStringLiteral("a\nb\r\\c\x01\x7f") + QChar(0x85);
     t.replaceAll(rows);
     ASSERT_TRUE(saveArchive(file("odd.skr"), t, {}, ArchiveForm::Text, nullptr));
-    const Result r = cli({QStringLiteral("show"), file("odd.skr")});
+    const CliResult r = cli({QStringLiteral("show"), file("odd.skr")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QStringList lines = r.out.split(u'\n');
     ASSERT_EQ(lines.size(), 4) << r.out.toStdString(); // titles, two rows, the empty rest
@@ -189,7 +186,7 @@ TEST_F(CliArchive, ReportNeverReplacesItsArchive)
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
-        const Result r = cli(c.args);
+        const CliResult r = cli(c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.err.contains(QStringLiteral("nothing written"))) << r.err.toStdString();
         QFile kept(file(c.kept));
@@ -201,7 +198,7 @@ TEST_F(CliArchive, ReportNeverReplacesItsArchive)
 
 TEST_F(CliArchive, ReportNameWithoutPdfOnlyWhenForced)
 {
-    Result r = cli({QStringLiteral("report"), text, file("out.txt")});
+    CliResult r = cli({QStringLiteral("report"), text, file("out.txt")});
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.err.contains(QStringLiteral("--force"))) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(file("out.txt")));
@@ -308,7 +305,7 @@ TEST_F(CliArchive, ShowJsonIsValidForAnyFloat)
     const QString path = file("hostile.skr");
     ASSERT_TRUE(saveArchive(path, t, {}, ArchiveForm::Binary, nullptr));
 
-    const Result r = cli({QStringLiteral("show"), path, QStringLiteral("--json")});
+    const CliResult r = cli({QStringLiteral("show"), path, QStringLiteral("--json")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
@@ -352,7 +349,7 @@ TEST_F(CliArchive, HelpOnStandardOutput)
          "       skeram-cli [OPTIONS] objects write FILE.json"},
     };
     for (const Case &c : cases) {
-        const Result r = cli(c.args);
+        const CliResult r = cli(c.args);
         const std::string what = c.args.join(u' ').toStdString();
         EXPECT_EQ(r.status, 0) << what << ": " << r.err.toStdString();
         EXPECT_TRUE(r.out.startsWith(QString::fromUtf8(c.begins))) << what << ": " << r.out.toStdString();
@@ -361,20 +358,20 @@ TEST_F(CliArchive, HelpOnStandardOutput)
     EXPECT_FALSE(QFile::exists(out)); // convert … -h converted nothing
 
     // Every command of the list has its own help.
-    const Result all = cli({QStringLiteral("--help")});
+    const CliResult all = cli({QStringLiteral("--help")});
     int commands = 0;
     for (const QString &line : all.out.split(u'\n')) {
         if (!line.startsWith(QLatin1String("  skeram-cli ")))
             continue;
         const QString name = line.mid(13).section(u' ', 0, 0);
-        const Result one = cli({QStringLiteral("help"), name});
+        const CliResult one = cli({QStringLiteral("help"), name});
         EXPECT_EQ(one.status, 0) << name.toStdString();
         EXPECT_TRUE(one.out.contains(QStringLiteral("skeram-cli [OPTIONS] ") + name)) << one.out.toStdString();
         ++commands;
     }
     EXPECT_GE(commands, 10);
 
-    const Result unknown = cli({QStringLiteral("help"), QStringLiteral("bogus")});
+    const CliResult unknown = cli({QStringLiteral("help"), QStringLiteral("bogus")});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_TRUE(unknown.out.isEmpty());
     EXPECT_TRUE(unknown.err.contains(QStringLiteral("Usage: skeram-cli")));
@@ -401,7 +398,7 @@ QString localeFolder()
 }
 
 // skeram-cli under a locale of its own.
-Result cliIn(const QString &locale, const QStringList &args)
+CliResult cliIn(const QString &locale, const QStringList &args)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -426,7 +423,7 @@ TEST_F(CliArchive, CsvFollowsTheLanguageNotTheLocale)
         SCOPED_TRACE(lang);
         QString first;
         for (const char *locale : {"C.UTF-8", "ru_RU.UTF-8", "en_US.UTF-8", "de_DE.UTF-8"}) {
-            const Result r = cliIn(QString::fromLatin1(locale),
+            const CliResult r = cliIn(QString::fromLatin1(locale),
                                    {QStringLiteral("--lang"), QString::fromLatin1(lang), QStringLiteral("export"), text, QStringLiteral("-")});
             ASSERT_EQ(r.status, 0) << locale << ": " << r.err.toStdString();
             if (first.isEmpty())
@@ -453,7 +450,7 @@ TEST_F(CliArchive, NumbersNeverFollowTheProcessLocale)
     QString firstJson;
     for (const char *locale : {"C.UTF-8", "ru_RU.UTF-8", "de_DE.UTF-8"}) {
         SCOPED_TRACE(locale);
-        const Result json = cliIn(QString::fromLatin1(locale), {QStringLiteral("show"), text, QStringLiteral("--json")});
+        const CliResult json = cliIn(QString::fromLatin1(locale), {QStringLiteral("show"), text, QStringLiteral("--json")});
         ASSERT_EQ(json.status, 0) << json.err.toStdString();
         const QJsonArray rows = QJsonDocument::fromJson(json.out.toUtf8()).array();
         ASSERT_EQ(rows.size(), 3);
@@ -465,7 +462,7 @@ TEST_F(CliArchive, NumbersNeverFollowTheProcessLocale)
 
         const QString book = file("l.xlsx");
         QFile::remove(book);
-        const Result x = cliIn(QString::fromLatin1(locale), {QStringLiteral("export"), text, book});
+        const CliResult x = cliIn(QString::fromLatin1(locale), {QStringLiteral("export"), text, book});
         ASSERT_EQ(x.status, 0) << x.err.toStdString();
         QProcess unzip;
         unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), book, QStringLiteral("xl/worksheets/sheet1.xml")});
@@ -494,11 +491,11 @@ TEST_F(CliArchive, SeparatorOfOnesOwn)
     EXPECT_EQ(lines[1].count('\t'), kVisibleFieldCount - 1);
     EXPECT_TRUE(lines[1].contains("\t25,0\t")) << "the decimal comma stays with the language";
 
-    const Result shown = cli({QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("show"), text, QStringLiteral("--csv"),
+    const CliResult shown = cli({QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("show"), text, QStringLiteral("--csv"),
                               QStringLiteral("--separator"), QStringLiteral("|")});
     ASSERT_EQ(shown.status, 0) << shown.err.toStdString();
     EXPECT_TRUE(shown.out.split(QStringLiteral("\r\n"))[1].contains(QStringLiteral("|25.0|")));
-    const Result piped = cli({QStringLiteral("export"), text, QStringLiteral("-"), QStringLiteral("--separator"), QStringLiteral(",")});
+    const CliResult piped = cli({QStringLiteral("export"), text, QStringLiteral("-"), QStringLiteral("--separator"), QStringLiteral(",")});
     ASSERT_EQ(piped.status, 0);
     EXPECT_TRUE(piped.out.contains(QStringLiteral(",\"25,0\","))) << "a cell that holds the separator is quoted";
 
@@ -509,7 +506,7 @@ TEST_F(CliArchive, SeparatorOfOnesOwn)
         {QStringLiteral("show"), text, QStringLiteral("--separator"), QStringLiteral(";")},
     };
     for (const QStringList &args : refused) {
-        const Result r = cli(args);
+        const CliResult r = cli(args);
         EXPECT_EQ(r.status, 2) << args.join(u' ').toStdString();
         EXPECT_FALSE(r.err.isEmpty());
     }
@@ -530,7 +527,7 @@ TEST_F(CliArchive, ProgressOnlyOnATerminal)
         {QStringLiteral("convert"), big, file("big2.skr"), QStringLiteral("--binary")},
     };
     for (const QStringList &args : commands) {
-        const Result r = cli(args);
+        const CliResult r = cli(args);
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         // (Qt may note a missing XDG_RUNTIME_DIR there; no bar is drawn.)
         EXPECT_FALSE(r.err.contains(u'\r') || r.err.contains(u'%') || r.err.contains(u'#'))

@@ -1,4 +1,5 @@
 #include "ArchiveSamples.h"
+#include "support/TitledTable.h"
 #include "archive/CellText.h"
 #include "archive/CsvExport.h"
 #include "archive/XlsxExport.h"
@@ -23,21 +24,6 @@ QByteArray unzipped(const QString &zip, const QString &member)
     p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, member});
     EXPECT_TRUE(p.waitForFinished(60000));
     return p.readAllStandardOutput();
-}
-
-void titled(ArchiveTable &t)
-{
-    const char *titles[] = {"№", "Дата", "Прочность, МПа", "Класс прочности", "Кол-во ударов", "Объект", "№ Объекта", "Материал"};
-    for (int c = 0; c < kVisibleFieldCount; ++c)
-        t.setTitle(c, QString::fromUtf8(titles[c]));
-}
-
-std::vector<int> identity(int n)
-{
-    std::vector<int> v(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        v[static_cast<size_t>(i)] = i;
-    return v;
 }
 
 // Values of column A (N) of a sheet, row by row after the titles.

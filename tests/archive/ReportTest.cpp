@@ -1,4 +1,5 @@
 #include "ArchiveSamples.h"
+#include "support/TitledTable.h"
 #include "archive/DisplayFormat.h"
 #include "archive/Report.h"
 
@@ -15,21 +16,6 @@ namespace {
 
 const ReportTexts kTexts{QStringLiteral("Архив измерений 01.02.2024 10:00:00"), QStringLiteral("Страница "),
                          QStringLiteral("из ")};
-
-void titled(ArchiveTable &t)
-{
-    const char *titles[] = {"№", "Дата", "Прочность, МПа", "Класс прочности", "Кол-во ударов", "Объект", "№ Объекта", "Материал"};
-    for (int c = 0; c < kVisibleFieldCount; ++c)
-        t.setTitle(c, QString::fromUtf8(titles[c]));
-}
-
-std::vector<int> identity(int n)
-{
-    std::vector<int> v(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        v[static_cast<size_t>(i)] = i;
-    return v;
-}
 
 // The text of one page (1-based) of a PDF file, or of all pages.
 QString pdfText(const QString &pdf, int page = 0)

@@ -2,6 +2,7 @@
 // value shown, the statistics sheet against the statistics core, the document properties; and,
 // where LibreOffice is installed, the workbook as Calc prints it and the .xls made through it.
 #include "ArchiveSamples.h"
+#include "support/TitledTable.h"
 #include "archive/Statistics.h"
 #include "archive/StatisticsSummary.h"
 #include "archive/XlsxExport.h"
@@ -38,21 +39,6 @@ QByteArray unzipped(const QString &zip, const QString &member)
 QString sheetXml(const QString &zip, int n)
 {
     return QString::fromUtf8(unzipped(zip, QStringLiteral("xl/worksheets/sheet%1.xml").arg(n)));
-}
-
-void titled(ArchiveTable &t)
-{
-    const char *titles[] = {"№", "Дата", "Прочность, МПа", "Класс прочности", "Кол-во ударов", "Объект", "№ Объекта", "Материал"};
-    for (int c = 0; c < kVisibleFieldCount; ++c)
-        t.setTitle(c, QString::fromUtf8(titles[c]));
-}
-
-std::vector<int> identity(int n)
-{
-    std::vector<int> v(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        v[static_cast<size_t>(i)] = i;
-    return v;
 }
 
 // The cells of a sheet by reference ("C2"): the style index and the value (a number's text or an

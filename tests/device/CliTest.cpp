@@ -13,12 +13,9 @@ using namespace skeram::test;
 
 namespace {
 
-using Result = CliResult;
-Result cli(const QStringList &args) { return runCli(args); }
-
 class Cli : public ::testing::Test {
 protected:
-    Result download(const QJsonObject &scenario, const QStringList &extra = {})
+    CliResult download(const QJsonObject &scenario, const QStringList &extra = {})
     {
         simkit::SimSession sim(scenario);
         return cli(QStringList{QStringLiteral("--usb-library"), simLibrary(), QStringLiteral("download"), file} + extra);
@@ -39,7 +36,7 @@ protected:
 TEST_F(Cli, DownloadCreatesThenMerges)
 {
     const QJsonArray two{recordJson(0, 0, 10, 1, 3, 24, 20.0), recordJson(0, 0, 11, 1, 3, 24, 30.0)};
-    Result r = download(QJsonObject{{"records", two}});
+    CliResult r = download(QJsonObject{{"records", two}});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(rows().size(), 2u);
 
@@ -78,7 +75,7 @@ TEST_F(Cli, ExitStatusNamesTheCause)
         {"bad --wait", randomRecords(1), {QStringLiteral("--wait"), QStringLiteral("soon")}, 2, "--wait"},
     };
     for (const Case &c : cases) {
-        const Result r = download(c.scenario, c.extra);
+        const CliResult r = download(c.scenario, c.extra);
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << c.what << ": " << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(file)) << c.what;
@@ -87,7 +84,7 @@ TEST_F(Cli, ExitStatusNamesTheCause)
 
 TEST_F(Cli, LibraryThatCannotBeLoaded)
 {
-    const Result r = cli({QStringLiteral("--usb-library"), dir.file(QStringLiteral("none.so")), QStringLiteral("download"), file});
+    const CliResult r = cli({QStringLiteral("--usb-library"), dir.file(QStringLiteral("none.so")), QStringLiteral("download"), file});
     EXPECT_EQ(r.status, 3);
     EXPECT_TRUE(r.err.contains(QStringLiteral("cannot be loaded"))) << r.err.toStdString();
 }
@@ -96,14 +93,14 @@ TEST_F(Cli, DamagedFileIsLeftAloneAndNothingIsDownloaded)
 {
     dir.write(QStringLiteral("archive.skr"), "not an archive");
     simkit::SimSession sim(randomRecords(2));
-    const Result r = cli({QStringLiteral("--usb-library"), simLibrary(), QStringLiteral("download"), file});
+    const CliResult r = cli({QStringLiteral("--usb-library"), simLibrary(), QStringLiteral("download"), file});
     EXPECT_EQ(r.status, 8);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("not an archive"));
     EXPECT_TRUE(sim.log().isEmpty()); // the instrument was never asked
 
-    const Result noFolder = cli({QStringLiteral("--usb-library"), simLibrary(), QStringLiteral("download"),
+    const CliResult noFolder = cli({QStringLiteral("--usb-library"), simLibrary(), QStringLiteral("download"),
                                  dir.file(QStringLiteral("missing/a.skr"))});
     EXPECT_EQ(noFolder.status, 8);
 }
@@ -120,7 +117,7 @@ TEST_F(Cli, ShowAsJson)
     r0["impact_count"] = 2;
     ASSERT_EQ(download(QJsonObject{{"records", QJsonArray{r0}}}).status, 0);
 
-    const Result r = cli({QStringLiteral("--unit"), QStringLiteral("kgf"), QStringLiteral("show"), file, QStringLiteral("--json")});
+    const CliResult r = cli({QStringLiteral("--unit"), QStringLiteral("kgf"), QStringLiteral("show"), file, QStringLiteral("--json")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
     ASSERT_EQ(rows.size(), 1);
@@ -136,7 +133,7 @@ TEST_F(Cli, ShowAsJson)
     EXPECT_EQ(row["Material"].toString(), QStringLiteral("Бетон"));
     EXPECT_EQ(row["Impacts"].toArray(), (QJsonArray{QJsonArray{31.1, false}, QJsonArray{29.5, true}}));
 
-    const Result text = cli({QStringLiteral("show"), file});
+    const CliResult text = cli({QStringLiteral("show"), file});
     ASSERT_EQ(text.status, 0);
     EXPECT_EQ(text.out.count(u'\n'), 2); // the titles and the row
     EXPECT_EQ(cli({QStringLiteral("show")}).status, 2);
@@ -168,7 +165,7 @@ TEST_F(Cli, ClockWaitEndsOnlyASearch)
     };
     for (const Case &c : cases) {
         simkit::SimSession sim(c.scenario);
-        const Result r = cli({QStringLiteral("--usb-library"), simLibrary(), QStringLiteral("clock"), QStringLiteral("--wait"),
+        const CliResult r = cli({QStringLiteral("--usb-library"), simLibrary(), QStringLiteral("clock"), QStringLiteral("--wait"),
                               QLatin1String(c.wait)});
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << c.what << ": " << r.err.toStdString();

@@ -22,6 +22,9 @@ inline CliResult runCli(const QStringList &args)
             QString::fromUtf8(p.readAllStandardError())};
 }
 
+// The usual call: the tool with these arguments, the environment as it is.
+inline CliResult cli(const QStringList &args) { return runCli(args); }
+
 inline QString simLibraryFile() { return binDir() + QStringLiteral("/libskeram-usb-sim.so"); }
 
 } // namespace skeram::test
