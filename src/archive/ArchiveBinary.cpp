@@ -82,6 +82,13 @@ void putBlob(QByteArray &out, const QByteArray &bytes)
     out.append(bytes.constData(), n);
 }
 
+// One value of a row, by the field's type.
+void putValue(QByteArray &out, qint32 v) { put<qint32>(out, v); }
+void putValue(QByteArray &out, double v) { put<quint64>(out, std::bit_cast<quint64>(v)); }
+void putValue(QByteArray &out, const QDateTime &v) { put<qint64>(out, v.isValid() ? wallClockMSecs(v) : kNoDate); }
+void putValue(QByteArray &out, const QString &v) { putText(out, v); }
+void putValue(QByteArray &out, const QByteArray &v) { putBlob(out, v); }
+
 // ---- reading -------------------------------------------------------------------------------
 
 struct Cursor {
@@ -151,7 +158,11 @@ struct Cursor {
         in.skip(static_cast<qsizetype>(n));
         return true;
     }
-    bool getDateTime(QDateTime &v, const char *what)
+    bool getValue(qint32 &v, const char *what) { return get(v, what); }
+    bool getValue(double &v, const char *what) { return getDouble(v, what); }
+    bool getValue(QString &v, const char *what) { return getText(v, what); }
+    bool getValue(QByteArray &v, const char *what) { return getBlob(v, what); }
+    bool getValue(QDateTime &v, const char *what)
     {
         const qint64 at = pos();
         qint64 ms;
@@ -168,6 +179,18 @@ struct Cursor {
         return true;
     }
 };
+
+// "the field N", ..., for the messages about a row's values.
+const std::array<QByteArray, ArchiveFieldCount> &fieldWords()
+{
+    static const std::array<QByteArray, ArchiveFieldCount> words = [] {
+        std::array<QByteArray, ArchiveFieldCount> w;
+        for (int i = 0; i < ArchiveFieldCount; ++i)
+            w[static_cast<size_t>(i)] = QByteArray("the field ") + archiveFields()[static_cast<size_t>(i)].name;
+        return w;
+    }();
+    return words;
+}
 
 // The checksum at the end of a version 2 file against the bytes before it; the window is read
 // on to the end for it.
@@ -203,16 +226,7 @@ QByteArray encodeBinary(const ArchiveTable &table, const std::vector<int> &order
     put<quint32>(out, static_cast<quint32>(order.size()));
     for (const int index : order) {
         const ArchiveRow &r = table.row(index);
-        put<qint32>(out, r.n);
-        put<qint64>(out, r.dateTime.isValid() ? wallClockMSecs(r.dateTime) : kNoDate);
-        put<quint64>(out, std::bit_cast<quint64>(r.reliability));
-        putText(out, r.cls);
-        put<qint32>(out, r.numberImp);
-        putText(out, r.object);
-        put<qint32>(out, r.nObject);
-        putText(out, r.material);
-        putBlob(out, r.impacts);
-        put<quint64>(out, std::bit_cast<quint64>(r.mpa));
+        forEachArchiveField([&](int, auto member) { putValue(out, r.*member); });
     }
     put<quint32>(out, crc32(out));
     return out;
@@ -318,13 +332,12 @@ ArchiveLoadResult decodeBinary(ByteWindow &window)
     }
     result.rows.reserve(count);
 
+    const auto &words = fieldWords();
     for (quint32 i = 0; i < count; ++i) {
         ArchiveRow r;
-        if (!in.get(r.n, "the field N") || !in.getDateTime(r.dateTime, "the field DateTime") ||
-            !in.getDouble(r.reliability, "the field Reliability") || !in.getText(r.cls, "the field Class") ||
-            !in.get(r.numberImp, "the field NumberImp.") || !in.getText(r.object, "the field Object") ||
-            !in.get(r.nObject, "the field N_Object") || !in.getText(r.material, "the field Material") ||
-            !in.getBlob(r.impacts, "the field Impacts") || !in.getDouble(r.mpa, "the field MPa")) {
+        const bool read = forEachArchiveField(
+            [&](int field, auto member) { return in.getValue(r.*member, words[static_cast<size_t>(field)].constData()); });
+        if (!read) {
             in.error = QStringLiteral("row %1: %2").arg(i + 1).arg(in.error);
             return failed();
         }

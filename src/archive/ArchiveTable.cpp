@@ -5,25 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace skeram {
 
-const std::array<FieldDef, ArchiveFieldCount> &archiveFields()
-{
-    static const std::array<FieldDef, ArchiveFieldCount> defs{{
-        {"N", FieldType::Integer, 0},
-        {"DateTime", FieldType::DateTime, 0},
-        {"Reliability", FieldType::Float, 0},
-        {"Class", FieldType::String, kTextFieldSize},
-        {"NumberImp.", FieldType::Integer, 0},
-        {"Object", FieldType::String, kTextFieldSize},
-        {"N_Object", FieldType::Integer, 0},
-        {"Material", FieldType::String, kTextFieldSize},
-        {"Impacts", FieldType::Blob, 20},
-        {"MPa", FieldType::Float, 0},
-    }};
-    return defs;
-}
+const std::array<FieldDef, ArchiveFieldCount> &archiveFields() { return kArchiveFields; }
 
 int archiveFieldIndex(const QString &name)
 {
@@ -102,6 +88,14 @@ QString ArchiveTable::intern(const QString &text)
     return fitted;
 }
 
+void ArchiveTable::internTexts(ArchiveRow &row)
+{
+    forEachArchiveField([&](int, auto member) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(row.*member)>, QString>)
+            row.*member = intern(row.*member);
+    });
+}
+
 void ArchiveTable::invalidateSearch() const { search_.clear(); }
 
 void ArchiveTable::appendRow(ArchiveRow row)
@@ -115,11 +109,8 @@ void ArchiveTable::appendRows(std::vector<ArchiveRow> rows)
 {
     if (rows.empty())
         return;
-    for (ArchiveRow &r : rows) {
-        r.cls = intern(r.cls);
-        r.object = intern(r.object);
-        r.material = intern(r.material);
-    }
+    for (ArchiveRow &r : rows)
+        internTexts(r);
     const int first = size();
     beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
     rows_.reserve(rows_.size() + rows.size());
@@ -135,11 +126,8 @@ void ArchiveTable::replaceAll(std::vector<ArchiveRow> rows)
     pool_.clear();
     rows_.clear();
     rows_.shrink_to_fit();
-    for (ArchiveRow &r : rows) {
-        r.cls = intern(r.cls);
-        r.object = intern(r.object);
-        r.material = intern(r.material);
-    }
+    for (ArchiveRow &r : rows)
+        internTexts(r);
     rows_ = std::move(rows);
     invalidateSearch();
     endResetModel();
@@ -169,37 +157,26 @@ QString ArchiveTable::displayText(int r, int field) const
 {
     const ArchiveRow &row = rows_[static_cast<size_t>(r)];
     const DisplayFormat &fmt = DisplayFormat::system();
-    switch (field) {
-    case F_N: return fmt.integer(row.n);
-    case F_DateTime: return fmt.dateTime(row.dateTime);
-    case F_Reliability: return fmt.number(row.reliability);
-    case F_Class: return row.cls;
-    case F_NumberImp: return fmt.integer(row.numberImp);
-    case F_Object: return row.object;
-    case F_N_Object: return fmt.integer(row.nObject);
-    case F_Material: return row.material;
-    case F_Impacts: return {};
-    case F_MPa: return fmt.number(row.mpa);
-    default: return {};
-    }
+    return withArchiveField<QString>(field, [&](auto member) -> QString {
+        const auto &v = row.*member;
+        using T = std::remove_cvref_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, qint32>)
+            return fmt.integer(v);
+        else if constexpr (std::is_same_v<T, QDateTime>)
+            return fmt.dateTime(v);
+        else if constexpr (std::is_same_v<T, double>)
+            return fmt.number(v);
+        else if constexpr (std::is_same_v<T, QString>)
+            return v;
+        else
+            return {}; // the impact list has no text of its own
+    });
 }
 
 QVariant ArchiveTable::value(int r, int field) const
 {
     const ArchiveRow &row = rows_[static_cast<size_t>(r)];
-    switch (field) {
-    case F_N: return row.n;
-    case F_DateTime: return row.dateTime;
-    case F_Reliability: return row.reliability;
-    case F_Class: return row.cls;
-    case F_NumberImp: return row.numberImp;
-    case F_Object: return row.object;
-    case F_N_Object: return row.nObject;
-    case F_Material: return row.material;
-    case F_Impacts: return row.impacts;
-    case F_MPa: return row.mpa;
-    default: return {};
-    }
+    return withArchiveField<QVariant>(field, [&](auto member) { return QVariant::fromValue(row.*member); });
 }
 
 namespace {
@@ -252,19 +229,21 @@ int ArchiveTable::compare(int a, int b, int field) const
 {
     const ArchiveRow &x = rows_[static_cast<size_t>(a)];
     const ArchiveRow &y = rows_[static_cast<size_t>(b)];
-    switch (field) {
-    case F_N: return cmp(x.n, y.n);
-    case F_DateTime: return cmp(x.dateTime.toMSecsSinceEpoch(), y.dateTime.toMSecsSinceEpoch());
-    case F_Reliability: return cmpDouble(x.reliability, y.reliability);
-    case F_Class: return classCompare(x.cls, y.cls);
-    case F_NumberImp: return cmp(x.numberImp, y.numberImp);
-    case F_Object: return textCompare(x.object, y.object);
-    case F_N_Object: return cmp(x.nObject, y.nObject);
-    case F_Material: return textCompare(x.material, y.material);
-    case F_Impacts: return cmp(x.impacts, y.impacts);
-    case F_MPa: return cmpDouble(x.mpa, y.mpa);
-    default: return 0;
-    }
+    if (field == F_Class)
+        return classCompare(x.cls, y.cls);
+    return withArchiveField<int>(field, [&](auto member) {
+        const auto &u = x.*member;
+        const auto &v = y.*member;
+        using T = std::remove_cvref_t<decltype(u)>;
+        if constexpr (std::is_same_v<T, QDateTime>)
+            return cmp(u.toMSecsSinceEpoch(), v.toMSecsSinceEpoch());
+        else if constexpr (std::is_same_v<T, double>)
+            return cmpDouble(u, v);
+        else if constexpr (std::is_same_v<T, QString>)
+            return textCompare(u, v);
+        else
+            return cmp(u, v);
+    });
 }
 
 bool ArchiveTable::sortsLast(int row, int field) const

@@ -1,8 +1,8 @@
 #pragma once
-// The archive table: the program's one store of measurements, one row per measurement.
-// Ten fields in a fixed order; Impacts and MPa stay last because the export and the report
-// walk the fields by position and leave the last two out.
+// The archive table: the program's one store of measurements, one row per measurement, in the
+// ten fields of ArchiveFields.h.
 
+#include "archive/ArchiveFields.h"
 #include "lang/TextCut.h"
 
 #include <QAbstractTableModel>
@@ -16,51 +16,9 @@
 
 namespace skeram {
 
-enum ArchiveField : int {
-    F_N = 0,
-    F_DateTime,
-    F_Reliability,
-    F_Class,
-    F_NumberImp,
-    F_Object,
-    F_N_Object,
-    F_Material,
-    F_Impacts,
-    F_MPa,
-    ArchiveFieldCount
-};
-
-enum class FieldType : quint8 { Integer, DateTime, Float, String, Blob };
-
-struct FieldDef {
-    const char *name;
-    FieldType type;
-    int size; // characters for text fields, declared size for the blob, 0 otherwise
-};
-
-// Number of fields the grid, the export and the report show: all but Impacts and MPa.
-inline constexpr int kVisibleFieldCount = ArchiveFieldCount - 2;
-inline constexpr int kTextFieldSize = 15;
-inline constexpr int kImpactsSize = 300;
-
 const std::array<FieldDef, ArchiveFieldCount> &archiveFields();
 // Position of the field called name, or -1.
 int archiveFieldIndex(const QString &name);
-
-struct ArchiveRow {
-    qint32 n = 0;
-    // Wall-clock time of the instrument. Held as UTC so that no daylight-saving gap or overlap
-    // of the computer's zone can move or merge measurements; shown and stored without a zone.
-    QDateTime dateTime;
-    double reliability = 0.0; // strength in the current display unit, one decimal
-    QString cls;              // strength class text
-    qint32 numberImp = 0;
-    QString object;
-    qint32 nObject = 0;
-    QString material;
-    QByteArray impacts; // the measurement's impact list, 300 bytes as the instrument sent it
-    double mpa = 0.0;   // strength in MPa, one decimal; source of every unit conversion
-};
 
 // A naive date-time from the instrument's fields; invalid when the date does not exist.
 QDateTime makeWallClock(int year, int month, int day, int hour, int minute, int second);
@@ -118,6 +76,7 @@ public:
 private:
     void reliabilityChanged();
     QString intern(const QString &text);
+    void internTexts(ArchiveRow &row);
     void invalidateSearch() const;
 
     std::vector<ArchiveRow> rows_;

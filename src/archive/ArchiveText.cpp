@@ -113,6 +113,13 @@ void putHex(QByteArray &out, const QByteArray &bytes)
     }
 }
 
+// One value of a row, by the field's type.
+void putValue(QByteArray &out, qint32 v) { putInt(out, v); }
+void putValue(QByteArray &out, double v) { putDouble(out, v); }
+void putValue(QByteArray &out, const QDateTime &v) { putDateTime(out, v); }
+void putValue(QByteArray &out, const QString &v) { putText(out, v); }
+void putValue(QByteArray &out, const QByteArray &v) { putHex(out, v.left(kMaxBlobSize)); }
+
 // ---- reading -------------------------------------------------------------------------------
 
 // The lines of the text form, one at a time from the window; a line is a view that stays valid
@@ -297,6 +304,31 @@ bool splitTabs(QByteArrayView line, QByteArrayView *parts, int n, int &found)
     return found == n;
 }
 
+// One value of a row, by the field's type; why says what is wrong with it.
+bool readValue(QByteArrayView s, qint32 &v, QString &why, TextCache &)
+{
+    if (readInt32(s, v))
+        return true;
+    why = QStringLiteral("not a 32-bit integer");
+    return false;
+}
+bool readValue(QByteArrayView s, double &v, QString &why, TextCache &)
+{
+    if (readDouble(s, v))
+        return true;
+    why = QStringLiteral("not a number");
+    return false;
+}
+bool readValue(QByteArrayView s, QDateTime &v, QString &why, TextCache &)
+{
+    if (readDateTime(s, v))
+        return true;
+    why = QStringLiteral("not a valid date and time (YYYY-MM-DDTHH:MM:SS)");
+    return false;
+}
+bool readValue(QByteArrayView s, QString &v, QString &why, TextCache &texts) { return readText(s, v, why, texts); }
+bool readValue(QByteArrayView s, QByteArray &v, QString &why, TextCache &) { return readHex(s, v, why); }
+
 QString quoted(QByteArrayView s)
 {
     constexpr qsizetype kShown = 40;
@@ -334,25 +366,11 @@ QByteArray encodeText(const ArchiveTable &table, const std::vector<int> &order)
     out.append('\n');
     for (const int index : order) {
         const ArchiveRow &r = table.row(index);
-        putInt(out, r.n);
-        out.append('\t');
-        putDateTime(out, r.dateTime);
-        out.append('\t');
-        putDouble(out, r.reliability);
-        out.append('\t');
-        putText(out, r.cls);
-        out.append('\t');
-        putInt(out, r.numberImp);
-        out.append('\t');
-        putText(out, r.object);
-        out.append('\t');
-        putInt(out, r.nObject);
-        out.append('\t');
-        putText(out, r.material);
-        out.append('\t');
-        putHex(out, r.impacts.left(kMaxBlobSize));
-        out.append('\t');
-        putDouble(out, r.mpa);
+        forEachArchiveField([&](int field, auto member) {
+            if (field > 0)
+                out.append('\t');
+            putValue(out, r.*member);
+        });
         out.append('\n');
     }
     out.append(kEndWord);
@@ -432,8 +450,9 @@ ArchiveLoadResult decodeText(ByteWindow &window)
         return fail(budget.refusal());
     result.rows.reserve(static_cast<size_t>(count));
 
-    QString error;
     TextCache texts;
+    QString problem;
+    int failedField = -1;
     for (quint64 i = 0; i < count; ++i) {
         if (!in.next(line))
             return missing(QStringLiteral("the file ends after %1 of %2 rows").arg(i).arg(count));
@@ -444,30 +463,19 @@ ArchiveLoadResult decodeText(ByteWindow &window)
                             .arg(ArchiveFieldCount)
                             .arg(found));
         ArchiveRow row;
-        auto bad = [&](int field, const QString &why) {
+        const bool read = forEachArchiveField([&](int field, auto member) {
+            if (readValue(parts[field], row.*member, problem, texts))
+                return true;
+            failedField = field;
+            return false;
+        });
+        if (!read) {
+            // The impact list's messages name it themselves.
+            if (failedField == F_Impacts)
+                return fail(problem);
             return fail(QStringLiteral("%1 %2: %3")
-                            .arg(QLatin1String(defs[static_cast<size_t>(field)].name), quoted(parts[field]), why));
-        };
-        if (!readInt32(parts[F_N], row.n))
-            return bad(F_N, QStringLiteral("not a 32-bit integer"));
-        if (!readDateTime(parts[F_DateTime], row.dateTime))
-            return bad(F_DateTime, QStringLiteral("not a valid date and time (YYYY-MM-DDTHH:MM:SS)"));
-        if (!readDouble(parts[F_Reliability], row.reliability))
-            return bad(F_Reliability, QStringLiteral("not a number"));
-        if (!readText(parts[F_Class], row.cls, error, texts))
-            return bad(F_Class, error);
-        if (!readInt32(parts[F_NumberImp], row.numberImp))
-            return bad(F_NumberImp, QStringLiteral("not a 32-bit integer"));
-        if (!readText(parts[F_Object], row.object, error, texts))
-            return bad(F_Object, error);
-        if (!readInt32(parts[F_N_Object], row.nObject))
-            return bad(F_N_Object, QStringLiteral("not a 32-bit integer"));
-        if (!readText(parts[F_Material], row.material, error, texts))
-            return bad(F_Material, error);
-        if (!readHex(parts[F_Impacts], row.impacts, error))
-            return fail(error);
-        if (!readDouble(parts[F_MPa], row.mpa))
-            return bad(F_MPa, QStringLiteral("not a number"));
+                            .arg(QLatin1String(defs[static_cast<size_t>(failedField)].name), quoted(parts[failedField]), problem));
+        }
         if ((!row.impacts.isEmpty() && !budget.take(row.impacts.size() + kAllocationOverhead)) ||
             budget.used + texts.bytesTaken() > budget.allowance)
             return fail(budget.refusal());
