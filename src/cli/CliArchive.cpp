@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveFile.h"
 #include "archive/ArchiveTitles.h"
+#include "archive/CsvExport.h"
 #include "archive/Units.h"
 
 #include <QFileInfo>
@@ -25,6 +26,16 @@ int loadTitledArchive(const Context &ctx, const QString &path, ArchiveTable &tab
     fillMes(readMainFormTexts(ctx.lang), mes);
     applyArchiveTitles(table, mes, ctx.unit);
     return Done;
+}
+
+bool takeSeparator(const CommandArgs &args, CsvFormat &format)
+{
+    const std::optional<QString> given = args.value("--separator");
+    if (given && !parseCsvSeparator(*given, &format.separator)) {
+        err() << "skeram-cli: --separator takes one character (not a quote nor a line break) or \"tab\"\n";
+        return false;
+    }
+    return true;
 }
 
 std::vector<int> tableOrder(const ArchiveTable &table)

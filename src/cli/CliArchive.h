@@ -3,7 +3,8 @@
 // as the main window shows it after opening.
 
 #include "archive/ArchiveTable.h"
-#include "cli/Cli.h"
+#include "archive/CsvExport.h"
+#include "cli/CliArgs.h"
 #include "lang/TextHolders.h"
 
 namespace skeram::cli {
@@ -11,6 +12,10 @@ namespace skeram::cli {
 // Loads path into table, Reliability in ctx.unit and the column titles of ctx.lang filled into
 // mes. FileError with a message on stderr when the file cannot be loaded, else Done.
 int loadTitledArchive(const Context &ctx, const QString &path, ArchiveTable &table, TMes &mes);
+
+// --separator C of the CSV writers into format: false, after a message, when C is not one
+// character a CSV file can be separated by, nor "tab".
+bool takeSeparator(const CommandArgs &args, CsvFormat &format);
 
 // Every row in the table's order.
 std::vector<int> tableOrder(const ArchiveTable &table);

@@ -4,6 +4,7 @@
 #include "device/Usb01Binding.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTimer>
 
 #include <atomic>
@@ -90,20 +91,22 @@ public:
 };
 } // namespace
 
-bool takeInstrumentOptions(QStringList &args, InstrumentOptions &options)
+InstrumentArgs instrumentArgs(const QStringList &given, std::vector<OptionSpec> more)
 {
-    const qsizetype at = args.indexOf(QStringLiteral("--wait"));
-    if (at < 0)
-        return true;
+    more.push_back(valued("--wait"));
+    InstrumentArgs r{CommandArgs(given, more), {}, true};
+    const std::optional<QString> wait = r.args.value("--wait");
+    if (!wait)
+        return r;
     bool ok = false;
-    const double seconds = at + 1 < args.size() ? args[at + 1].toDouble(&ok) : -1;
-    if (!ok || seconds < 0 || seconds > 86400) {
+    const double seconds = wait->toDouble(&ok);
+    // Written so that "nan" is refused too: it would make the timer's milliseconds undefined.
+    if (!ok || !(seconds >= 0 && seconds <= 86400)) {
         err() << "skeram-cli: --wait takes a number of seconds\n";
-        return false;
+        r.ok = false;
     }
-    options.waitSeconds = seconds;
-    args.remove(at, 2);
-    return true;
+    r.options.waitSeconds = seconds;
+    return r;
 }
 
 void CliTarget::handOff(const Step &step)
@@ -188,19 +191,34 @@ RunResult runOperation(Context &ctx, OperationKind kind, CliTarget *target, cons
     return result;
 }
 
-int readOrWrite(Context &ctx, const QStringList &all, SubCommand read, SubCommand write, int (*usage)())
+int readJsonFile(const QString &path, QJsonDocument &doc)
 {
-    QStringList args = all;
-    InstrumentOptions options;
-    if (!takeInstrumentOptions(args, options))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err() << "skeram-cli: " << path << ": " << file.errorString() << '\n';
+        return FileError;
+    }
+    QJsonParseError parseError;
+    doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        err() << "skeram-cli: " << path << ": " << parseError.errorString() << " at offset " << parseError.offset << '\n';
         return Usage;
-    if (args.isEmpty())
+    }
+    return Done;
+}
+
+int readOrWrite(Context &ctx, const QStringList &given, SubCommand read, SubCommand write, int (*usage)())
+{
+    InstrumentArgs a = instrumentArgs(given, {flag("--json")});
+    if (!a.ok)
+        return Usage;
+    if (a.args.positional.isEmpty())
         return usage();
-    const QString sub = args.takeFirst();
+    const QString sub = a.args.positional.takeFirst();
     if (sub == QLatin1String("read"))
-        return read(ctx, args, options);
+        return read(ctx, a.args, a.options);
     if (sub == QLatin1String("write"))
-        return write(ctx, args, options);
+        return write(ctx, a.args, a.options);
     return usage();
 }
 

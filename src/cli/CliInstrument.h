@@ -5,9 +5,11 @@
 // end; here the search for a missing instrument is given up after --wait seconds (an instrument
 // found is served to the end) and a failing transfer after a few retries.
 
-#include "cli/Cli.h"
+#include "cli/CliArgs.h"
 #include "device/HandOff.h"
 #include "device/OperationData.h"
+
+#include <QJsonDocument>
 
 #include <functional>
 #include <vector>
@@ -18,11 +20,21 @@ struct InstrumentOptions {
     double waitSeconds = 10; // --wait SECONDS: how long to wait for the instrument
 };
 
-// Takes "--wait SECONDS" out of args. False, after a message, when its value is not a number.
-bool takeInstrumentOptions(QStringList &args, InstrumentOptions &options);
+// The arguments of an instrument command: --wait and the command's own options (more).
+struct InstrumentArgs {
+    CommandArgs args;
+    InstrumentOptions options;
+    bool ok = true; // false, after a message, when --wait is not a number of seconds (0 to a day)
+};
+InstrumentArgs instrumentArgs(const QStringList &given, std::vector<OptionSpec> more = {});
 
-// "NAME read …" and "NAME write …": the instrument options, then the sub-command.
-using SubCommand = int (*)(Context &, const QStringList &, const InstrumentOptions &);
+// The JSON document in the file the operator named: FileError when it cannot be read, Usage
+// when it is no JSON, each with a message on stderr; else Done.
+int readJsonFile(const QString &path, QJsonDocument &doc);
+
+// "NAME read [--json]" and "NAME write FILE", each with --wait: the options, then the sub-command
+// with what follows it.
+using SubCommand = int (*)(Context &, const CommandArgs &, const InstrumentOptions &);
 int readOrWrite(Context &ctx, const QStringList &args, SubCommand read, SubCommand write, int (*usage)());
 
 class CliTarget : public HandOffTarget {

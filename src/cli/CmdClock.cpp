@@ -1,5 +1,6 @@
 // skeram-cli clock: sets the instrument's clock from the computer's local time.
 
+#include "cli/CliArgs.h"
 #include "cli/CliInstrument.h"
 #include "lang/TextHolders.h"
 
@@ -7,19 +8,16 @@ namespace skeram::cli {
 
 namespace {
 
-int clock(Context &ctx, const QStringList &all)
+int clock(Context &ctx, const QStringList &given)
 {
-    QStringList args = all;
-    InstrumentOptions options;
-    if (!takeInstrumentOptions(args, options))
+    const InstrumentArgs a = instrumentArgs(given);
+    if (!a.ok)
         return Usage;
-    if (!args.isEmpty()) {
-        err() << "Usage: skeram-cli clock [--wait SECONDS]\n";
-        return Usage;
-    }
+    if (!a.args.exactly(0))
+        return usageError("Usage: skeram-cli clock [--wait SECONDS]\n");
     // The worker's closing message is the main window's text.
     fillMes(readMainFormTexts(ctx.lang), Mes());
-    return runOperation(ctx, OperationKind::Clock, nullptr, options).exit;
+    return runOperation(ctx, OperationKind::Clock, nullptr, a.options).exit;
 }
 
 } // namespace

@@ -2,31 +2,20 @@
 // shows how far reading and writing got, on a terminal.
 
 #include "archive/ArchiveFile.h"
-#include "cli/Cli.h"
+#include "cli/CliArgs.h"
 #include "cli/CliProgress.h"
 
 namespace skeram::cli {
 
 namespace {
 
-int convert(Context &, const QStringList &args)
+int convert(Context &, const QStringList &given)
 {
-    QStringList files;
-    int form = -1;
-    for (const QString &a : args) {
-        if (a == QLatin1String("--text"))
-            form = 0;
-        else if (a == QLatin1String("--binary"))
-            form = 1;
-        else if (a.startsWith(QLatin1String("--")))
-            form = -2;
-        else
-            files << a;
-    }
-    if (files.size() != 2 || form < 0) {
-        err() << "Usage: skeram-cli convert IN OUT --text|--binary\n";
-        return Usage;
-    }
+    const CommandArgs args(given, {flag("--text"), flag("--binary")});
+    const QString form = args.lastOf({"--text", "--binary"}); // the last one named wins
+    if (!args.exactly(2) || form.isEmpty())
+        return usageError("Usage: skeram-cli convert IN OUT --text|--binary\n");
+    const QStringList &files = args.positional;
     TerminalProgress progress("reading");
     const FileProgress step = [&](qint64 done, qint64 total) { progress.show(done, total); };
     ArchiveLoadResult loaded = loadArchive(files[0], step);
@@ -39,7 +28,7 @@ int convert(Context &, const QStringList &args)
     table.replaceAll(std::move(loaded.rows));
     QString error;
     progress.setLabel("writing");
-    const bool saved = saveArchive(files[1], table, {}, form == 1 ? ArchiveForm::Binary : ArchiveForm::Text, &error, step);
+    const bool saved = saveArchive(files[1], table, {}, form == QLatin1String("--binary") ? ArchiveForm::Binary : ArchiveForm::Text, &error, step);
     progress.finish();
     if (!saved) {
         err() << "skeram-cli: " << error << '\n';

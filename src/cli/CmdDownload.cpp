@@ -5,7 +5,9 @@
 #include "archive/ArchiveFile.h"
 #include "archive/RecordDecode.h"
 #include "archive/Units.h"
-#include "cli/Cli.h"
+#include "cli/CliArgs.h"
+#include "cli/CliInstrument.h"
+#include "cli/CliProgress.h"
 #include "device/DeviceOperations.h"
 #include "device/HandOff.h"
 #include "device/OperationData.h"
@@ -17,24 +19,10 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace skeram::cli {
 
 namespace {
-
-bool stderrIsTerminal()
-{
-#ifdef Q_OS_WIN
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(fileno(stderr)) != 0;
-#endif
-}
 
 // The command's window: follows the worker, draws a progress bar on a terminal, gives up when
 // --wait runs out before the instrument answers, and moves the records into the table at the end.
@@ -121,30 +109,19 @@ private:
     bool drawn_ = false;
 };
 
-int download(Context &ctx, const QStringList &args)
+int download(Context &ctx, const QStringList &given)
 {
-    QStringList files;
-    double waitSeconds = 10;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--wait")) {
-            bool ok = false;
-            waitSeconds = i + 1 < args.size() ? args[++i].toDouble(&ok) : -1;
-            if (!ok || waitSeconds < 0 || waitSeconds > 86400) {
-                err() << "skeram-cli: --wait takes a number of seconds\n";
-                return Usage;
-            }
-        } else if (args[i].startsWith(QLatin1String("--"))) {
-            err() << "skeram-cli: unknown option " << args[i] << '\n';
-            return Usage;
-        } else {
-            files << args[i];
-        }
-    }
-    if (files.size() != 1) {
-        err() << "Usage: skeram-cli download OUT.skr [--wait SECONDS]\n";
+    const InstrumentArgs a = instrumentArgs(given);
+    if (!a.ok)
+        return Usage;
+    if (!a.args.unknown.isEmpty()) {
+        err() << "skeram-cli: unknown option " << a.args.unknown.front() << '\n';
         return Usage;
     }
-    const QString path = files[0];
+    if (!a.args.exactly(1))
+        return usageError("Usage: skeram-cli download OUT.skr [--wait SECONDS]\n");
+    const double waitSeconds = a.options.waitSeconds;
+    const QString path = a.args.positional[0];
     const Unit unit = ctx.unit ? Unit::Kgf : Unit::MPa;
 
     // The file first: a download must not end in a file that cannot take it.

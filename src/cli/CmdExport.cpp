@@ -14,32 +14,17 @@ namespace skeram::cli {
 
 namespace {
 
-const char kUsage[] = "Usage: skeram-cli export ARCHIVE OUT.xlsx|OUT.xls|OUT.csv|- [--separator C]\n";
-
-int exportArchive(Context &ctx, const QStringList &args)
+int exportArchive(Context &ctx, const QStringList &given)
 {
-    QStringList files;
+    const CommandArgs args(given, {valued("--separator")});
     CsvFormat csv = csvFormatFor(ctx.lang);
-    bool bad = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--separator")) {
-            if (i + 1 >= args.size() || !parseCsvSeparator(args[++i], &csv.separator)) {
-                err() << "skeram-cli: --separator takes one character (not a quote nor a line break) or \"tab\"\n";
-                return Usage;
-            }
-        } else if (args[i].startsWith(QLatin1String("--"))) {
-            bad = true;
-        } else {
-            files << args[i];
-        }
-    }
-    const bool toStdout = files.size() == 2 && files[1] == QLatin1String("-");
-    const QString suffix = files.size() == 2 ? QFileInfo(files[1]).suffix().toLower() : QString();
-    if (bad || files.size() != 2 ||
-        (!toStdout && suffix != QLatin1String("xlsx") && suffix != QLatin1String("xls") && suffix != QLatin1String("csv"))) {
-        err() << kUsage;
+    if (!takeSeparator(args, csv))
         return Usage;
-    }
+    const QStringList &files = args.positional;
+    const bool toStdout = args.exactly(2) && files[1] == QLatin1String("-");
+    const QString suffix = args.exactly(2) ? QFileInfo(files[1]).suffix().toLower() : QString();
+    if (!toStdout && suffix != QLatin1String("xlsx") && suffix != QLatin1String("xls") && suffix != QLatin1String("csv"))
+        return usageError("Usage: skeram-cli export ARCHIVE OUT.xlsx|OUT.xls|OUT.csv|- [--separator C]\n");
     const QString &archive = files[0], &target = files[1];
     // The sheet would replace the archive it is made from.
     if (!toStdout && sameFile(archive, target)) {

@@ -7,7 +7,6 @@
 #include "config/NameSlot.h"
 #include "wire/Protocol.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,12 +48,11 @@ int readMaterials(Context &ctx, const InstrumentOptions &options, std::vector<Ma
     return list->size() == static_cast<size_t>(kCount) ? Done : Transfer;
 }
 
-int readCommand(Context &ctx, const QStringList &given, const InstrumentOptions &options)
+int readCommand(Context &ctx, const CommandArgs &args, const InstrumentOptions &options)
 {
-    QStringList args = given;
-    const bool json = args.removeAll(QStringLiteral("--json")) > 0;
-    if (!args.isEmpty())
+    if (!args.exactly(0))
         return usage();
+    const bool json = args.has("--json");
     std::vector<Material> list;
     if (const int rc = readMaterials(ctx, options, &list); rc != Done)
         return rc;
@@ -92,17 +90,9 @@ std::optional<double> coefficientOf(const QJsonValue &v)
 
 int loadMaterials(const QString &path, std::vector<Material> *list)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        err() << "skeram-cli: " << path << ": " << file.errorString() << '\n';
-        return FileError;
-    }
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        err() << "skeram-cli: " << path << ": " << parseError.errorString() << " at offset " << parseError.offset << '\n';
-        return Usage;
-    }
+    QJsonDocument doc;
+    if (const int rc = readJsonFile(path, doc); rc != Done)
+        return rc;
     const QJsonArray a = doc.array();
     if (!doc.isArray() || a.size() != kCount) {
         err() << "skeram-cli: " << path << ": expected a list of " << kCount
@@ -148,12 +138,13 @@ int loadMaterials(const QString &path, std::vector<Material> *list)
     return Done;
 }
 
-int writeCommand(Context &ctx, const QStringList &args, const InstrumentOptions &options)
+int writeCommand(Context &ctx, const CommandArgs &args, const InstrumentOptions &options)
 {
-    if (args.size() != 1 || args[0].startsWith(QLatin1String("--")))
+    if (!args.exactly(1) || args.has("--json"))
         return usage();
+    const QString &file = args.positional[0];
     std::vector<Material> wanted;
-    if (const int rc = loadMaterials(args[0], &wanted); rc != Done)
+    if (const int rc = loadMaterials(file, &wanted); rc != Done)
         return rc;
     std::vector<Material> current;
     if (const int rc = readMaterials(ctx, options, &current); rc != Done) {

@@ -6,7 +6,6 @@
 #include "config/ObjectsBlock.h"
 #include "wire/Protocol.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -50,12 +49,11 @@ int readObjects(Context &ctx, const InstrumentOptions &options, QStringList *nam
     return Done;
 }
 
-int readCommand(Context &ctx, const QStringList &given, const InstrumentOptions &options)
+int readCommand(Context &ctx, const CommandArgs &args, const InstrumentOptions &options)
 {
-    QStringList args = given;
-    const bool json = args.removeAll(QStringLiteral("--json")) > 0;
-    if (!args.isEmpty())
+    if (!args.exactly(0))
         return usage();
+    const bool json = args.has("--json");
     QStringList names;
     const int rc = readObjects(ctx, options, &names);
     // Names from unsound entries are still listed, as the editor lists them.
@@ -74,17 +72,9 @@ int readCommand(Context &ctx, const QStringList &given, const InstrumentOptions 
 // The file's 29 names; Usage, FileError or Refused with a message when they cannot be written.
 int loadNames(const QString &path, QStringList *names)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        err() << "skeram-cli: " << path << ": " << file.errorString() << '\n';
-        return FileError;
-    }
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        err() << "skeram-cli: " << path << ": " << parseError.errorString() << " at offset " << parseError.offset << '\n';
-        return Usage;
-    }
+    QJsonDocument doc;
+    if (const int rc = readJsonFile(path, doc); rc != Done)
+        return rc;
     const QJsonArray list = doc.array();
     bool shape = doc.isArray() && list.size() == kCount;
     for (const QJsonValue &v : list)
@@ -111,12 +101,13 @@ int loadNames(const QString &path, QStringList *names)
     return Done;
 }
 
-int writeCommand(Context &ctx, const QStringList &args, const InstrumentOptions &options)
+int writeCommand(Context &ctx, const CommandArgs &args, const InstrumentOptions &options)
 {
-    if (args.size() != 1 || args[0].startsWith(QLatin1String("--")))
+    if (!args.exactly(1) || args.has("--json"))
         return usage();
+    const QString &file = args.positional[0];
     QStringList names;
-    if (const int rc = loadNames(args[0], &names); rc != Done)
+    if (const int rc = loadNames(file, &names); rc != Done)
         return rc;
     // The other language's names and the instrument's own bytes go back as the instrument holds them.
     QStringList current;

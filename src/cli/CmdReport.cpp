@@ -12,23 +12,13 @@ namespace skeram::cli {
 
 namespace {
 
-int report(Context &ctx, const QStringList &args)
+int report(Context &ctx, const QStringList &given)
 {
-    QStringList files;
-    bool force = false, unknown = false;
-    for (const QString &a : args) {
-        if (a == QLatin1String("--force"))
-            force = true;
-        else if (a.startsWith(QLatin1String("--")))
-            unknown = true;
-        else
-            files << a;
-    }
-    if (files.size() != 2 || unknown) {
-        err() << "Usage: skeram-cli report ARCHIVE OUT.pdf [--force]\n";
-        return Usage;
-    }
-    const QString &archive = files[0], &pdf = files[1];
+    const CommandArgs args(given, {flag("--force")});
+    if (!args.exactly(2))
+        return usageError("Usage: skeram-cli report ARCHIVE OUT.pdf [--force]\n");
+    const bool force = args.has("--force");
+    const QString &archive = args.positional[0], &pdf = args.positional[1];
     if (sameFile(archive, pdf)) {
         err() << "skeram-cli: " << pdf << " is the archive the report is made from; nothing written\n";
         return Usage;

@@ -1,6 +1,7 @@
 // skeram-cli screenshot OUT.bmp|OUT.png: a picture of the instrument's screen with its black
 // frame, 132 × 164, as a 24-bit bitmap or a PNG.
 
+#include "cli/CliArgs.h"
 #include "cli/CliInstrument.h"
 #include "screen/ScreenPicture.h"
 
@@ -11,17 +12,15 @@ namespace skeram::cli {
 
 namespace {
 
-int screenshot(Context &ctx, const QStringList &all)
+int screenshot(Context &ctx, const QStringList &given)
 {
-    QStringList args = all;
-    InstrumentOptions options;
-    if (!takeInstrumentOptions(args, options))
+    const InstrumentArgs a = instrumentArgs(given);
+    if (!a.ok)
         return Usage;
-    const QString suffix = args.size() == 1 ? QFileInfo(args[0]).suffix().toLower() : QString();
-    if (args.size() != 1 || (suffix != QLatin1String("bmp") && suffix != QLatin1String("png"))) {
-        err() << "Usage: skeram-cli screenshot OUT.bmp|OUT.png [--wait SECONDS]\n";
-        return Usage;
-    }
+    const QString suffix = a.args.exactly(1) ? QFileInfo(a.args.positional[0]).suffix().toLower() : QString();
+    if (suffix != QLatin1String("bmp") && suffix != QLatin1String("png"))
+        return usageError("Usage: skeram-cli screenshot OUT.bmp|OUT.png [--wait SECONDS]\n");
+    const QString &file = a.args.positional[0];
     ScreenPixels pixels;
     CliTarget target;
     target.onHandOff = [&](const Step &s) {
@@ -33,7 +32,7 @@ int screenshot(Context &ctx, const QStringList &all)
             pixels.addBlock(op.screen);
         }
     };
-    const RunResult run = runOperation(ctx, OperationKind::Screen, &target, options);
+    const RunResult run = runOperation(ctx, OperationKind::Screen, &target, a.options);
     if (run.exit != Done)
         return run.exit;
     if (!pixels.complete()) {
@@ -41,11 +40,11 @@ int screenshot(Context &ctx, const QStringList &all)
         return Transfer;
     }
     QString error;
-    if (!SavePictureFile(PictureBitmap(pixels.data()), args[0], &error)) {
-        err() << "skeram-cli: " << QDir::toNativeSeparators(args[0]) << ": " << error << '\n';
+    if (!SavePictureFile(PictureBitmap(pixels.data()), file, &error)) {
+        err() << "skeram-cli: " << QDir::toNativeSeparators(file) << ": " << error << '\n';
         return FileError;
     }
-    out() << "picture saved to " << QDir::toNativeSeparators(args[0]) << '\n';
+    out() << "picture saved to " << QDir::toNativeSeparators(file) << '\n';
     return Done;
 }
 

@@ -51,37 +51,18 @@ QJsonObject rowJson(const ArchiveRow &r)
     };
 }
 
-int show(Context &ctx, const QStringList &args)
+int show(Context &ctx, const QStringList &given)
 {
-    QStringList files;
-    bool json = false, csv = false, separator = false;
-    bool unknown = false;
+    const CommandArgs args(given, {flag("--json"), flag("--csv"), valued("--separator")});
     CsvFormat format = csvFormatFor(ctx.lang);
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (a == QLatin1String("--json")) {
-            json = true;
-        } else if (a == QLatin1String("--csv")) {
-            csv = true;
-        } else if (a == QLatin1String("--separator")) {
-            separator = true;
-            if (i + 1 >= args.size() || !parseCsvSeparator(args[++i], &format.separator)) {
-                err() << "skeram-cli: --separator takes one character (not a quote nor a line break) or \"tab\"\n";
-                return Usage;
-            }
-        } else if (a.startsWith(QLatin1String("--"))) {
-            unknown = true;
-        } else {
-            files << a;
-        }
-    }
-    if (files.size() != 1 || unknown || (json && csv) || (separator && !csv)) {
-        err() << "Usage: skeram-cli show ARCHIVE [--json|--csv [--separator C]]\n";
+    if (!takeSeparator(args, format))
         return Usage;
-    }
+    const bool json = args.has("--json"), csv = args.has("--csv");
+    if (!args.exactly(1) || (json && csv) || (args.has("--separator") && !csv))
+        return usageError("Usage: skeram-cli show ARCHIVE [--json|--csv [--separator C]]\n");
     ArchiveTable table;
     TMes mes;
-    if (const int status = loadTitledArchive(ctx, files[0], table, mes); status != Done)
+    if (const int status = loadTitledArchive(ctx, args.positional[0], table, mes); status != Done)
         return status;
 
     if (json) {

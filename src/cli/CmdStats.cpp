@@ -94,30 +94,18 @@ void printTable(const std::vector<Line> &lines, const QString &unitName)
         out() << "Left out: values that are not strengths (not finite, or out of the unit's range)\n";
 }
 
-int stats(Context &ctx, const QStringList &args)
+int stats(Context &ctx, const QStringList &given)
 {
-    QStringList files;
-    bool json = false, byObject = false, bad = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (a == QLatin1String("--json"))
-            json = true;
-        else if (a == QLatin1String("--by-object"))
-            byObject = true;
-        else if (a == QLatin1String("--unit") && i + 1 < args.size() && (args[i + 1] == QLatin1String("mpa") || args[i + 1] == QLatin1String("kgf")))
-            ctx.unit = args[++i] == QLatin1String("kgf") ? 1 : 0; // as the option before the command
-        else if (a.startsWith(QLatin1String("--")))
-            bad = true;
-        else
-            files << a;
-    }
-    if (files.size() != 1 || bad) {
-        err() << "Usage: skeram-cli stats ARCHIVE [--by-object] [--json] [--unit mpa|kgf]\n";
-        return Usage;
-    }
+    const CommandArgs args(given, {flag("--json"), flag("--by-object"), valued("--unit")});
+    const std::optional<QString> unitName = args.value("--unit");
+    if (!args.exactly(1) || (unitName && *unitName != QLatin1String("mpa") && *unitName != QLatin1String("kgf")))
+        return usageError("Usage: skeram-cli stats ARCHIVE [--by-object] [--json] [--unit mpa|kgf]\n");
+    if (unitName)
+        ctx.unit = *unitName == QLatin1String("kgf") ? 1 : 0; // as the option before the command
+    const bool json = args.has("--json"), byObject = args.has("--by-object");
     ArchiveTable table;
     TMes mes;
-    if (const int status = loadTitledArchive(ctx, files[0], table, mes); status != Done)
+    if (const int status = loadTitledArchive(ctx, args.positional[0], table, mes); status != Done)
         return status;
     const Unit unit = ctx.unit ? Unit::Kgf : Unit::MPa;
     const std::vector<int> order = tableOrder(table);

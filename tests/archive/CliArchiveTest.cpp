@@ -549,3 +549,41 @@ TEST_F(CliArchive, ProgressOnlyOnATerminal)
     EXPECT_TRUE(seen.contains(QStringLiteral("\r[#"))) << seen.toStdString();
     EXPECT_TRUE(seen.contains(QStringLiteral("pages written to"))) << seen.toStdString();
 }
+
+// Every command reads its options from one table: an option may stand before or after the file
+// names, an option the command does not take or a value it cannot use is a usage error (exit
+// status 2, the reason or the command's usage on stderr) before any file or instrument is touched.
+TEST_F(CliArchive, OptionsAreReadAlikeByEveryCommand)
+{
+    const struct {
+        QStringList args;
+        int status;
+        const char *err; // what stderr must hold
+    } cases[] = {
+        {{QStringLiteral("show"), QStringLiteral("--json"), text}, 0, ""},
+        {{QStringLiteral("stats"), QStringLiteral("--unit"), QStringLiteral("kgf"), text, QStringLiteral("--json")}, 0, ""},
+        {{QStringLiteral("show"), text, QStringLiteral("--bogus")}, 2, "Usage: skeram-cli show ARCHIVE"},
+        {{QStringLiteral("report"), text, file("x.pdf"), QStringLiteral("--json")}, 2, "Usage: skeram-cli report ARCHIVE"},
+        {{QStringLiteral("stats"), text, QStringLiteral("--unit")}, 2, "Usage: skeram-cli stats ARCHIVE"},
+        {{QStringLiteral("convert"), text, file("x.skr"), QStringLiteral("--text"), QStringLiteral("--bogus")}, 2,
+         "Usage: skeram-cli convert IN OUT"},
+        {{QStringLiteral("clock"), QStringLiteral("--wait")}, 2, "--wait takes a number of seconds"},
+        {{QStringLiteral("clock"), QStringLiteral("--wait"), QStringLiteral("nan")}, 2, "--wait takes a number of seconds"},
+        {{QStringLiteral("screenshot"), file("x.png"), QStringLiteral("--wait"), QStringLiteral("-1")}, 2,
+         "--wait takes a number of seconds"},
+        {{QStringLiteral("clock"), QStringLiteral("--json")}, 2, "Usage: skeram-cli clock [--wait SECONDS]"},
+        {{QStringLiteral("download"), file("x.skr"), QStringLiteral("--json")}, 2, "unknown option --json"},
+        {{QStringLiteral("objects"), QStringLiteral("write"), file("x.json"), QStringLiteral("--json")}, 2,
+         "Usage: skeram-cli objects read"},
+        {{QStringLiteral("materials"), QStringLiteral("read"), QStringLiteral("--wait"), QStringLiteral("inf")}, 2,
+         "--wait takes a number of seconds"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CliResult r = cli(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.err))) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(file("x.skr")));
+    EXPECT_FALSE(QFile::exists(file("x.pdf")));
+}
