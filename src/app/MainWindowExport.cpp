@@ -8,6 +8,7 @@
 #include "archive/CsvExport.h"
 #include "archive/Report.h"
 #include "archive/XlsxExport.h"
+#include "lang/OwnTexts.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
 
@@ -37,9 +38,6 @@ const QString kExportSuffix = QStringLiteral("xlsx");
 
 // Below this many rows the export is quick and a busy cursor is enough.
 constexpr int kProgressFrom = 5000;
-
-// The print preview's own texts come from Qt's translation; this button is the program's.
-QString exportPdfText(int lang) { return lang ? QStringLiteral("Export to PDF") : QStringLiteral("Экспорт в PDF"); }
 
 struct BusyCursor {
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
