@@ -31,7 +31,6 @@ namespace skeram {
 
 namespace {
 
-const QString kExportTitle = QStringLiteral("Экспорт в Excel");
 // CSV beside the workbooks: in the separator and decimal mark of the interface language.
 const QString kExportFilter = QStringLiteral("Excel 2003 (*.xls);;Excel 2007 (*.xlsx);;CSV (*.csv)");
 const QString kExportSuffix = QStringLiteral("xlsx");
@@ -52,7 +51,7 @@ void TForm1::ExportToExelExecute()
     const QString start = archiveFileName.isEmpty()
                               ? archiveFolder
                               : archiveFolder + u'/' + QFileInfo(archiveFileName).completeBaseName() + QStringLiteral(".xlsx");
-    const QString file = ui::saveFileName(this, kExportTitle, start, kExportFilter, kExportSuffix, &filter);
+    const QString file = ui::saveFileName(this, Mes().ExportDialog, start, kExportFilter, kExportSuffix, &filter);
     if (!file.isEmpty())
         ExportToExelAccept(file);
 }
@@ -84,7 +83,7 @@ void TForm1::SaveAsExcelFile(const QString &sheetName, const QString &file)
         std::unique_ptr<QProgressDialog> progress;
         if (static_cast<int>(order.size()) >= kProgressFrom || xls) {
             progress = std::make_unique<QProgressDialog>(this);
-            progress->setWindowTitle(kExportTitle);
+            progress->setWindowTitle(Mes().ExportDialog);
             // A label of its own: the dialog's would render a file name such as "<b>x</b>.xlsx" as markup.
             auto *label = new QLabel(progress.get());
             label->setTextFormat(Qt::PlainText);

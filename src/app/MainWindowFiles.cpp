@@ -25,12 +25,14 @@ namespace skeram {
 
 namespace {
 
-// The file dialogs' texts are the same in both languages.
-const QString kOpenTitle = QStringLiteral("Открыть");
-const QString kSaveAsTitle = QStringLiteral("Сохранить как...");
-const QString kArchiveFilter = QStringLiteral("СКЕРА-M-1.0 (*.skr);;Все Файлы (*.*)");
 const QString kArchiveSuffix = QStringLiteral("skr");
 const QString kFirstName = QStringLiteral("Arhive 0.skr");
+
+// The archive dialogs' filters: names from the language file, patterns of the program's own.
+QString archiveFilter()
+{
+    return Mes().ArchiveFiles + QStringLiteral(" (*.skr);;") + Mes().AllFiles + QStringLiteral(" (*.*)");
+}
 
 // The one local file a drag carries, or nothing.
 QString droppedFile(const QMimeData *data)
@@ -131,7 +133,7 @@ void TForm1::SaveExecute()
 
 void TForm1::OpenExecute()
 {
-    QString file = ui::openFileName(this, kOpenTitle, archiveFolder, kArchiveFilter);
+    QString file = ui::openFileName(this, Mes().OpenDialog, archiveFolder, archiveFilter());
     if (file.isEmpty())
         return;
     // A name typed without its extension finds the archive file.
@@ -224,7 +226,7 @@ void TForm1::OpenFromCommandLine(const QStringList &args)
 void TForm1::SaveAsExecute()
 {
     const QString start = archiveFileName.isEmpty() ? archiveFolder : archivePath();
-    const QString file = ui::saveFileName(this, kSaveAsTitle, start, kArchiveFilter, kArchiveSuffix);
+    const QString file = ui::saveFileName(this, Mes().SaveAsDialog, start, archiveFilter(), kArchiveSuffix);
     if (!file.isEmpty())
         SaveAsAccept(file);
 }
