@@ -2,6 +2,7 @@
 
 #include "device/DeviceOperations.h"
 #include "device/OperationData.h"
+#include "device/ProgressStrip.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
 
@@ -12,7 +13,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -72,18 +72,11 @@ TForm5::TForm5(QWidget *parent) : QDialog(parent)
     setFont(f);
 
     Image = new PictureView(this);
-    ProgressBar = new QProgressBar(this);
-    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    ProgressBar->setTextVisible(false);
-    Label1 = new QLabel(QStringLiteral("0%"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setMinimumWidth(Label1->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
-    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label2 = new QLabel(this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    // Texts of the language files, shown as written and never as markup.
-    Label1->setTextFormat(Qt::PlainText);
-    Label2->setTextFormat(Qt::PlainText);
+    Strip = new ProgressStrip(this);
+    Strip->setTextIndent(6);
+    ProgressBar = Strip->bar();
+    Label1 = Strip->percent();
+    Label2 = Strip->status();
     Button = new QPushButton(this);
     Button->setObjectName(QStringLiteral("Button"));
     Button->setAutoDefault(false);
@@ -109,20 +102,15 @@ TForm5::TForm5(QWidget *parent) : QDialog(parent)
     addAction(CopyPicture);
     addAction(SavePicture);
 
-    auto *bar = new QHBoxLayout;
-    bar->setSpacing(6);
-    bar->addWidget(ProgressBar, 1);
-    bar->addWidget(Label1);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 4);
     column->setSpacing(5);
     column->addWidget(Image, 1);
-    column->addLayout(bar);
-    column->addWidget(Label2);
+    column->addWidget(Strip);
     column->addWidget(Button);
     column->addWidget(CheckBox1);
     column->addWidget(CheckBox2);
-    for (QWidget *w : {static_cast<QWidget *>(Label2), static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(CheckBox2)})
+    for (QWidget *w : {static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(CheckBox2)})
         w->setContentsMargins(6, 0, 6, 0);
 
     connect(&DeviceOperations::instance(), &DeviceOperations::busyChanged, this, [this](bool busy) {
@@ -150,7 +138,6 @@ void TForm5::FormCreate()
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
-    ProgressBar->setRange(0, 100);
     Button->setText(t.Button);
     CheckBox1->setText(t.CheckBox1);
     CheckBox2->setText(t.CheckBox2);
@@ -193,6 +180,7 @@ bool TForm5::ButtonClick()
         return false;
     }
     ready_ = false;
+    Strip->restartHint();
     Timer->start();
     return true;
 }
@@ -200,18 +188,12 @@ bool TForm5::ButtonClick()
 void TForm5::handOff(const Step &step)
 {
     OperationData &op = operationData();
-    ProgressBar->setValue(step.progress);
-    Label1->setText(QString::number(step.progress) + u'%');
-    const ErrorStatus status = errorStatus(step.error);
-    if (status.change)
-        Label2->setText(status.text);
-    if (status.ends)
+    if (Strip->showStep(step))
         return;
     switch (step.state) {
     case WorkerState::Connecting:
-        Label2->setText(MesPrDownload().Connection);
-        ProgressBar->show();
-        Label1->show();
+        Strip->setStatus(MesPrDownload().Connection);
+        Strip->setProgressVisible(true);
         pixels_.restart();
         op.screen.fill(0); // no stale block may pass the check before the first one arrives
         ready_ = false;
@@ -224,9 +206,8 @@ void TForm5::handOff(const Step &step)
             ready_ = true;
         break;
     case WorkerState::Closing:
-        Label2->setText(MesPrDownload().Ready);
-        ProgressBar->hide();
-        Label1->hide();
+        Strip->setStatus(MesPrDownload().Ready);
+        Strip->setProgressVisible(false);
         break;
     default: break;
     }
