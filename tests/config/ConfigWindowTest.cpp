@@ -330,8 +330,9 @@ TEST_F(Editors, ClosingDuringAWriteFinishesTheExchangeInProgress)
         ASSERT_TRUE(form.ButtonClick());
         ASSERT_TRUE(finish());
         EXPECT_FALSE(form.isVisible());
-        const auto sent = simkit::sentToInstrument(sim->log());
-        ASSERT_EQ(sent.size(), 3);
+        auto sent = simkit::sentToInstrument(sim->log());
+        ASSERT_EQ(sent.size(), 4); // the read's request, then the write's exchange
+        sent.removeFirst();
         EXPECT_EQ(sent[0], QByteArray::fromHex("07f8"));
         EXPECT_EQ(sent[1], QByteArray::fromHex("14040000"));
         ASSERT_EQ(sent[2].size(), 1044);
