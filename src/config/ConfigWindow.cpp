@@ -1,9 +1,9 @@
 #include "config/ConfigWindow.h"
 
-#include "config/ConfigTexts.h"
 #include "config/EditorGrid.h"
 #include "device/DeviceOperations.h"
 #include "device/ProgressStrip.h"
+#include "lang/OwnTexts.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
 

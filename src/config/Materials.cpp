@@ -1,8 +1,8 @@
 #include "config/Materials.h"
 
-#include "config/ConfigTexts.h"
 #include "config/EditorGrid.h"
 #include "device/ProgressStrip.h"
+#include "lang/OwnTexts.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
 
