@@ -2,6 +2,7 @@
 
 #include "config/EditorGrid.h"
 #include "device/DeviceOperations.h"
+#include "device/ProgressStrip.h"
 #include "lang/OwnTexts.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
@@ -9,7 +10,6 @@
 #include <QBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -30,36 +30,22 @@ ConfigEditor::ConfigEditor(QWidget *parent, std::vector<EditorTable::Field> fiel
     DBGridEh->setMinimumSize(200, 120);
     connect(DBGridEh->horizontalHeader(), &QHeaderView::sectionClicked, this, &ConfigEditor::DBGridEhTitleClick);
 
-    ProgressBar = new QProgressBar(this);
-    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    ProgressBar->setTextVisible(false);
-    ProgressBar->setRange(0, 100);
-    Label1 = new QLabel(QStringLiteral("0%"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setMinimumWidth(Label1->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
-    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label2 = new QLabel(this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    // Texts of the language files, shown as written and never as markup.
-    Label1->setTextFormat(Qt::PlainText);
-    Label2->setTextFormat(Qt::PlainText);
-    Label2->setContentsMargins(6, 0, 6, 0);
+    Strip = new ProgressStrip(this);
+    Strip->setTextIndent(6);
+    ProgressBar = Strip->bar();
+    Label1 = Strip->percent();
+    Label2 = Strip->status();
     Button = new QPushButton(this);
     Button->setObjectName(QStringLiteral("Button"));
     Button->setAutoDefault(false);
     connect(Button, &QPushButton::clicked, this, [this] { ButtonClick(); });
 
     // The grid takes what the window grows by; the rest keeps its natural height.
-    auto *bar = new QHBoxLayout;
-    bar->setSpacing(6);
-    bar->addWidget(ProgressBar, 1);
-    bar->addWidget(Label1);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(1, 0, 1, 2);
     column->setSpacing(5);
     column->addWidget(DBGridEh, 1);
-    column->addLayout(bar);
-    column->addWidget(Label2);
+    column->addWidget(Strip);
     column->addWidget(Button);
 
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -69,6 +55,8 @@ ConfigEditor::ConfigEditor(QWidget *parent, std::vector<EditorTable::Field> fiel
     connect(&DeviceOperations::instance(), &DeviceOperations::busyChanged, this, [this](bool busy) {
         Button->setEnabled(!busy);
         DBGridEh->setEditable(!busy);
+        if (!busy && Label2->text() == MesPrDownload().Finishing)
+            Label2->clear();
     });
     Button->setEnabled(!DeviceOperations::instance().busy());
 }
@@ -102,6 +90,7 @@ bool ConfigEditor::startRead()
     }
     listRead_ = false;
     filled_ = false;
+    Strip->restartHint();
     return ops.start(readKind_, this) != nullptr;
 }
 
@@ -126,6 +115,8 @@ bool ConfigEditor::ButtonClick()
                     QMessageBox::Yes | QMessageBox::Cancel) != QMessageBox::Yes)
         return false;
     filled_ = false;
+    Strip->restartHint();
+    prepareWrite();
     return ops.start(writeKind_, this) != nullptr;
 }
 
@@ -140,6 +131,9 @@ void ConfigEditor::showEvent(QShowEvent *event)
 void ConfigEditor::FormShow()
 {
     applyTexts();
+    // Shown while an earlier operation still finishes: the grey button gets its reason.
+    if (DeviceOperations::instance().busy() && DeviceOperations::instance().currentWindow() != this)
+        Strip->setStatus(MesPrDownload().Finishing);
     MemTableEh->clear();
     // The list shown from now on comes from the next read.
     listRead_ = false;
@@ -163,37 +157,18 @@ void ConfigEditor::done(int result)
     QDialog::done(result);
 }
 
-void ConfigEditor::showProgress(const Step &step)
-{
-    ProgressBar->setValue(step.progress);
-    Label1->setText(QString::number(step.progress) + u'%');
-}
-
-bool ConfigEditor::showErrorStatus(const Step &step)
-{
-    const ErrorStatus status = errorStatus(step.error);
-    if (status.change)
-        Label2->setText(status.text);
-    return status.ends;
-}
-
 void ConfigEditor::showConnecting()
 {
-    ProgressBar->show();
-    Label1->show();
-    Label2->setText(MesPrDownload().Connection);
+    Strip->setProgressVisible(true);
+    Strip->setStatus(MesPrDownload().Connection);
 }
 
 void ConfigEditor::showReady()
 {
-    Label2->setText(MesPrDownload().Ready);
+    Strip->setStatus(MesPrDownload().Ready);
     hideProgress();
 }
 
-void ConfigEditor::hideProgress()
-{
-    ProgressBar->hide();
-    Label1->hide();
-}
+void ConfigEditor::hideProgress() { Strip->setProgressVisible(false); }
 
 } // namespace skeram

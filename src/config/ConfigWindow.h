@@ -19,12 +19,15 @@ class QPushButton;
 namespace skeram {
 
 class EditorGrid;
+class ProgressStrip;
 
 class ConfigEditor : public QDialog, public HandOffTarget {
     Q_OBJECT
 public:
     EditorGrid *DBGridEh = nullptr;
     EditorTable *MemTableEh = nullptr;
+    ProgressStrip *Strip = nullptr;
+    // The strip's parts.
     QProgressBar *ProgressBar = nullptr;
     QLabel *Label1 = nullptr; // the progress in percent
     QLabel *Label2 = nullptr; // the status
@@ -61,10 +64,11 @@ protected:
 
     // Caption, grid hint, button caption and the name column's title from the holder.
     virtual void applyTexts() = 0;
+    // Before a write starts: whatever the instrument must receive, should the write be stopped
+    // before its hand-offs build it.
+    virtual void prepareWrite() {}
 
-    // Pieces of every hand-off.
-    void showProgress(const Step &step);
-    bool showErrorStatus(const Step &step); // true: the handler ends here for this hand-off
+    // Pieces of every hand-off; the opening (progress, error status) is the strip's showStep.
     void showConnecting();
     void showReady();
     void hideProgress();

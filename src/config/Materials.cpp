@@ -1,12 +1,12 @@
 #include "config/Materials.h"
 
 #include "config/EditorGrid.h"
+#include "device/ProgressStrip.h"
 #include "lang/OwnTexts.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -70,7 +70,7 @@ void TForm4::buildBlock()
 void TForm4::handOff(const Step &step)
 {
     OperationData &op = operationData();
-    showProgress(step);
+    const bool ends = Strip->showStep(step);
     const bool writing = step.kind == OperationKind::WriteMaterials;
     // Built at every connecting hand-off whatever error code it carries: the worker checks the
     // range flag right after it, and must never check one left by an earlier write.
@@ -81,10 +81,10 @@ void TForm4::handOff(const Step &step)
     if (writing && step.state == WorkerState::WriteMaterials && step.progress > 0)
         written_.insert(step.progress * static_cast<int>(proto::kMaterialCount) / 100 - 1);
     if (writing && step.state == WorkerState::Closing) {
-        closeWrite(step);
+        closeWrite(ends);
         return;
     }
-    if (showErrorStatus(step))
+    if (ends)
         return;
     switch (step.state) {
     case WorkerState::Connecting: showConnecting(); break;
@@ -107,7 +107,7 @@ void TForm4::handOff(const Step &step)
     }
 }
 
-void TForm4::closeWrite(const Step &step)
+void TForm4::closeWrite(bool statusShown)
 {
     const OperationData &op = operationData();
     const ConfigTexts &t = configTexts(lang_);
@@ -124,7 +124,7 @@ void TForm4::closeWrite(const Step &step)
         if (!written_.count(i))
             missing << QString::number(i + 1);
     if (missing.isEmpty()) {
-        if (!showErrorStatus(step))
+        if (!statusShown)
             showReady();
         return;
     }

@@ -28,7 +28,7 @@ protected:
 
 private:
     void buildBlock();
-    void closeWrite(const Step &step);
+    void closeWrite(bool statusShown); // statusShown: the error code has already set the status
 
     std::set<int> written_; // entries the running write has sent
 };

@@ -1,11 +1,11 @@
 #include "config/Objects.h"
 
 #include "config/EditorGrid.h"
+#include "device/ProgressStrip.h"
 #include "config/ObjectsBlock.h"
 #include "lang/TextHolders.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 
 namespace skeram {
@@ -41,11 +41,12 @@ QStringList TForm3::names() const
     return list;
 }
 
+void TForm3::prepareWrite() { BuildObjectsBlock(operationData().objects, names(), lang_); }
+
 void TForm3::handOff(const Step &step)
 {
     OperationData &op = operationData();
-    showProgress(step);
-    if (showErrorStatus(step))
+    if (Strip->showStep(step))
         return;
     const TMesPrDownload &t = MesPrDownload();
     switch (step.state) {

@@ -23,6 +23,8 @@ public:
 
 protected:
     void applyTexts() override;
+    // Builds the objects block from the table, as the hand-off at 30 % does again.
+    void prepareWrite() override;
 };
 
 } // namespace skeram

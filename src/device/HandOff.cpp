@@ -48,8 +48,7 @@ void HandOffCommon(HandOffTarget *window, Step &step)
     }
     if (step.progress > 100)
         step.progress = 100;
-    if (step.kind != OperationKind::Clock)
-        window->handOff(step);
+    window->handOff(step);
 }
 
 namespace {

@@ -30,7 +30,7 @@ class HandOffTarget {
 public:
     virtual ~HandOffTarget() = default;
     // This window's part of the hand-off for its operation kinds (0 progress window, 1 and 3
-    // object names, 2 and 4 materials, 5 screen capture).
+    // object names, 2 and 4 materials, 5 screen capture, 6 the clock's waiting window).
     virtual void handOff(const Step &step) = 0;
     // Closes the window: the worker gave up (unsound parameter block). Must not block.
     virtual void closeWindow() = 0;
@@ -38,7 +38,8 @@ public:
 
 // The common part: no window, nothing; abort flag set, clear it and close the window;
 // otherwise a progress above 100 is cut to 100 in step (the worker keeps the cut value) and the
-// window's own part runs, for every kind but the clock.
+// window's own part runs. The clock has a window only when it is set from the main window, which
+// shows it waiting for the instrument.
 void HandOffCommon(HandOffTarget *window, Step &step);
 
 enum class MessageIcon { Information, Warning, Error };

@@ -2,6 +2,10 @@
 
 #include "lang/TextHolders.h"
 
+#ifdef Q_OS_LINUX
+#include "device/UdevAccess.h"
+#endif
+
 namespace skeram {
 
 OperationData &operationData()
@@ -28,6 +32,17 @@ ErrorStatus errorStatus(ErrorCode errorCode, bool withDateText)
     case ErrorCode::Library: break;
     }
     return {};
+}
+
+QString connectionHint()
+{
+    const TMesPrDownload &t = MesPrDownload();
+    QString hint = t.CheckCable;
+#ifdef Q_OS_LINUX
+    const QString rule = udev::installedRule();
+    hint += u'\n' + (rule.isEmpty() ? t.CheckRule : t.CheckRuleInstalled.arg(rule));
+#endif
+    return hint;
 }
 
 QString lastUsbReason()

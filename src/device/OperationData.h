@@ -115,6 +115,9 @@ struct ErrorStatus {
     bool ends = false;   // the window's part ends here for this hand-off
 };
 ErrorStatus errorStatus(ErrorCode errorCode, bool withDateText = false);
+// What to check when the worker has polled for the instrument a while: the cable and power, and
+// on Linux the access rule (missing, or where it is installed).
+QString connectionHint();
 // The reason of the last failed transfer in the interface language ("Тайм-аут"); empty when the
 // last transfer went through.
 QString lastUsbReason();

@@ -3,41 +3,42 @@
 #include "archive/RecordDecode.h"
 #include "device/DeviceOperations.h"
 #include "device/OperationData.h"
+#include "device/ProgressStrip.h"
 #include "lang/TextHolders.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
 
 namespace skeram {
 
 TForm2::TForm2(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form2"));
-    ProgressBar = new QProgressBar(this);
-    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    ProgressBar->setTextVisible(false);
+    Strip = new ProgressStrip(this);
+    ProgressBar = Strip->bar();
     ProgressBar->setMinimumSize(301, 15);
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setMinimumWidth(Label1->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
-    Label2 = new QLabel(this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    // Texts of the language files, shown as written and never as markup.
-    Label1->setTextFormat(Qt::PlainText);
-    Label2->setTextFormat(Qt::PlainText);
+    Label1 = Strip->percent();
+    Label2 = Strip->status();
 
     // Sizes are minimums in device-independent pixels: the window grows with the font and the
     // screen's scale instead of clipping its texts.
-    auto *bar = new QHBoxLayout;
-    bar->setSpacing(4);
-    bar->addWidget(ProgressBar, 1);
-    bar->addWidget(Label1);
+    // Cancel does what the title bar's close button and Escape do: it stops the download.
+    CancelButton = new QPushButton(this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setAutoDefault(false);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(CancelButton);
+
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(6, 6, 6, 6);
     column->setSpacing(4);
-    column->addLayout(bar);
-    column->addWidget(Label2);
+    column->addWidget(Strip);
+    column->addLayout(buttons);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     QFont f = font();
@@ -53,20 +54,23 @@ void TForm2::FormCreate()
     // A fixed dialog with the title bar's close button; placed over the main window (its parent).
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    Label1->setText(QStringLiteral("0%"));
-    Label2->clear();
-    ProgressBar->setRange(0, 100);
+    Strip->reset();
+    CancelButton->setText(MesPrDownload().Cancel);
+}
+
+void TForm2::showEvent(QShowEvent *event)
+{
+    // A new download: the language may have changed since the last one.
+    if (!event->spontaneous()) {
+        CancelButton->setText(MesPrDownload().Cancel);
+        Strip->restartHint();
+    }
+    QDialog::showEvent(event);
 }
 
 void TForm2::handOff(const Step &step)
 {
-    ProgressBar->setValue(step.progress);
-    Label1->setText(QString::number(step.progress) + u'%');
-
-    const ErrorStatus status = errorStatus(step.error, true);
-    if (status.change)
-        Label2->setText(status.text);
-    if (status.ends)
+    if (Strip->showStep(step, true))
         return;
 
     const TMesPrDownload &t = MesPrDownload();
@@ -76,10 +80,10 @@ void TForm2::handOff(const Step &step)
     case WorkerState::Parameters: setWindowTitle(t.RdFAT); break;
     case WorkerState::Records:
         setWindowTitle(t.RdData);
-        Label2->setText(t.ArhRd);
+        Strip->setStatus(t.ArhRd);
         break;
     case WorkerState::Closing:
-        Label2->setText(t.Ready);
+        Strip->setStatus(t.Ready);
         if (table_)
             FillRows(*table_, operationData().downloaded(), unit_);
         closeWindow();

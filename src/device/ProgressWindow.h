@@ -1,8 +1,8 @@
 #pragma once
 // TForm2: the progress window of the archive download, and its part of the hand-off. It shows
 // the step in its caption, the percentage in the bar and Label1, the status in Label2, and at
-// the end moves the records into the archive table and closes. Closing it by hand stops the
-// download.
+// the end moves the records into the archive table and closes. Closing it by hand (the title
+// bar, Escape or Cancel) stops the download.
 
 #include "archive/ArchiveTable.h"
 #include "archive/Units.h"
@@ -13,17 +13,23 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace skeram {
+
+class ProgressStrip;
 
 class TForm2 : public QDialog, public HandOffTarget {
     Q_OBJECT
 public:
     explicit TForm2(QWidget *parent = nullptr);
 
+    ProgressStrip *Strip = nullptr;
+    // The strip's parts.
     QProgressBar *ProgressBar = nullptr;
     QLabel *Label1 = nullptr; // the progress in percent
     QLabel *Label2 = nullptr; // the status
+    QPushButton *CancelButton = nullptr;
 
     // Caption, placement, border, the two labels and the bar's range; run by the constructor,
     // so create the window after the first retranslation.
@@ -41,6 +47,9 @@ public:
     void closeWindow() override;
 
     void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     QPointer<ArchiveTable> table_;

@@ -89,12 +89,12 @@ void TUSBThread::handOff()
     progress = step.progress;
 }
 
-void TUSBThread::message(int which)
+void TUSBThread::message(int which, const QString &detail)
 {
     if (abortRequested())
         return;
     // Texts are read on the user-interface thread, which owns the holders.
-    runOnUiThread([which] {
+    runOnUiThread([which, &detail] {
         const TMesPrDownload &t = MesPrDownload();
         WorkerMessage m;
         switch (which) {
@@ -102,7 +102,9 @@ void TUSBThread::message(int which)
         case MsgDateTime: m = {t.DateTimeError, t.Warning, MessageIcon::Error, false}; break;
         case MsgAlloc: m = {t.AllocError, t.Warning, MessageIcon::Error, false}; break;
         case MsgErrorValue: m = {t.ErrorValue, t.Warning, MessageIcon::Information, false}; break;
-        case MsgClockSet: m = {Mes().TimeIsSuccessful, Mes().Warning, MessageIcon::Information, true}; break;
+        case MsgClockSet:
+            m = {Mes().TimeIsSuccessful + QStringLiteral(": ") + detail, Mes().Warning, MessageIcon::Information, true};
+            break;
         default: return;
         }
         messageService().show(m);
@@ -330,10 +332,11 @@ void TUSBThread::stepReadObjects()
         return;
     }
     op.errorCode = ErrorCode::None;
+    // Once the request is out the exchange is finished, length and block, even when the
+    // operation is being stopped: an instrument left half-way would answer the next request
+    // with the rest of this one.
     progress = 30;
     handOff();
-    if (abortRequested())
-        return;
     uint32_t length = 0;
     if (!ReceiveLengthWord(io_, op.objects.data(), &length)) {
         retryAfterFailure();
@@ -342,8 +345,6 @@ void TUSBThread::stepReadObjects()
     op.errorCode = ErrorCode::None;
     progress = 60;
     handOff();
-    if (abortRequested())
-        return;
     const auto received = ReceiveData(io_, op.objects, length);
     if (!received) {
         retryAfterFailure();
@@ -373,18 +374,17 @@ void TUSBThread::stepWriteObjects()
         return;
     }
     op.errorCode = ErrorCode::None;
+    // Once the request is out, the length word and the block follow even when the operation is
+    // being stopped: the instrument must never be left waiting half-way through a write. A
+    // hand-off skipped for the stop leaves the block the window built before the write began.
     progress = 30;
     handOff(); // the objects window builds the objects block here
-    if (abortRequested())
-        return;
     if (!SendLengthWord(io_, kObjectsBlockSize)) {
         retryAfterFailure();
         return;
     }
     progress = 60;
     handOff();
-    if (abortRequested())
-        return;
     if (!SendBytes(io_, op.objects.data(), kObjectsBlockSize)) {
         retryAfterFailure();
         return;
@@ -398,7 +398,9 @@ void TUSBThread::stepWriteObjects()
 void TUSBThread::stepClock()
 {
     OperationData &op = operationData();
-    const auto payload = ClockPayload(QDateTime::currentDateTime());
+    // The time is taken now, when the instrument has answered, not when the operation began.
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto payload = ClockPayload(now);
     if (!SendRequest(io_, ReqClock)) {
         retryAfterFailure();
         return;
@@ -410,8 +412,9 @@ void TUSBThread::stepClock()
         return;
     }
     op.errorCode = ErrorCode::None;
+    progress = 100; // the clock's window closes at this hand-off
     handOff();
-    message(MsgClockSet);
+    message(MsgClockSet, now.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
     finish(); // the clock never passes through closing
 }
 

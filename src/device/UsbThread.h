@@ -4,7 +4,8 @@
 // recorded as error codes in the shared operation data, some also announced by a message.
 // An abort request (the operation's window closed, the program ending) is honoured at every
 // step, polling and retries included: the worker closes the device and ends, with no further
-// hand-off or message.
+// hand-off or message. It never stops inside an exchange: a request that went out is followed by
+// the rest of its exchange (length word and block, or the reply) first.
 
 #include "device/OperationData.h"
 #include "device/Transport.h"
@@ -30,7 +31,7 @@ public:
     explicit TUSBThread(UsbLink &link, QObject *parent = nullptr);
     ~TUSBThread() override;
 
-    // Stores the window the hand-offs go to (none for the clock). The window keeps what it fills
+    // Stores the window the hand-offs go to (none for the clock from the command line). The window keeps what it fills
     // itself: the progress window its archive table, the screen window its pixel buffer.
     void Attach(HandOffTarget *window);
     HandOffTarget *window() const { return window_; }
@@ -63,7 +64,7 @@ private:
     };
 
     void handOff();
-    void message(int which);
+    void message(int which, const QString &detail = {}); // detail: the time the clock was set to
     void setIdlePriority(bool idle);
     void finish(); // the end of every operation: device closed, buffer released, loop ends
     // A failed transfer in a step that is tried again (error code 3). An instrument that left the

@@ -162,7 +162,7 @@ constexpr Text<LU> kLibUSB[] = {
 };
 static_assert(std::size(kLibUSB) == LU::SlotCount);
 
-// ---- "ProgressDownload": 19 keys ----------------------------------------------------------
+// ---- "ProgressDownload": 19 keys, then 6 of the program's own ----------------------------------------------------------
 
 using PD = TMesPrDownload;
 constexpr const char *kProgressSection = "ProgressDownload";
@@ -188,8 +188,20 @@ constexpr Text<PD> kProgress[] = {
     {"DateTimeError", "Не корректная дата в Архиве", field<&PD::DateTimeError>},
     {"ErrorValue", "Значения должны вписываться в диапазон, -3.4E+38 ... -3.4E-37 или 3.4E-37 ... 3.4E+38",
      field<&PD::ErrorValue>},
+    {"Cancel", "Отмена", field<&PD::Cancel>},
+    {"CheckCable", "Проверьте, что кабель USB вставлен в прибор и в компьютер и что прибор включён.",
+     field<&PD::CheckCable>},
+    {"CheckRule",
+     "Правило доступа к прибору (udev) не установлено: без него прибор не откроется. Команду установки "
+     "покажет «skeram-cli doctor».",
+     field<&PD::CheckRule>},
+    {"CheckRuleInstalled", "Правило доступа к прибору установлено (%1). Подробная проверка: «skeram-cli doctor».",
+     field<&PD::CheckRuleInstalled>},
+    {"ClockHandle", "Установка времени", field<&PD::ClockHandle>},
+    {"Finishing", "Прибор заканчивает предыдущую операцию. Кнопки станут доступны, когда она завершится.",
+     field<&PD::Finishing>},
 };
-static_assert(std::size(kProgress) == 19);
+static_assert(std::size(kProgress) == 25);
 
 // ---- "Objects", "Materials", "ScreenShot" -------------------------------------------------
 

@@ -72,6 +72,11 @@ struct TMesLibUSB {
 struct TMesPrDownload {
     QString Handle, PowerCheck, ErrLink, NoData, Connection, RdVersion, RdFAT, RdData, ArhRd, MatRd, MatWr, ObjRd,
         ObjWr, Ready, ErrCRC, Warning, AllocError, DateTimeError, ErrorValue;
+    // Keys of the program's own, after those it has always read: the Cancel button of the device
+    // windows; what to check when the instrument is not found for a while (the cable and power,
+    // on Linux the udev access rule, missing or installed at %1); the clock's waiting window; why
+    // the device buttons wait for an operation that is still finishing.
+    QString Cancel, CheckCable, CheckRule, CheckRuleInstalled, ClockHandle, Finishing;
 
     bool operator==(const TMesPrDownload &) const = default;
 };

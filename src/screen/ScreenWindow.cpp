@@ -2,6 +2,7 @@
 
 #include "device/DeviceOperations.h"
 #include "device/OperationData.h"
+#include "device/ProgressStrip.h"
 #include "lang/OwnTexts.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
@@ -58,18 +59,11 @@ TForm5::TForm5(QWidget *parent) : QDialog(parent)
     setFont(f);
 
     Image = new PictureView(this);
-    ProgressBar = new QProgressBar(this);
-    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    ProgressBar->setTextVisible(false);
-    Label1 = new QLabel(QStringLiteral("0%"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setMinimumWidth(Label1->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
-    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label2 = new QLabel(this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    // Texts of the language files, shown as written and never as markup.
-    Label1->setTextFormat(Qt::PlainText);
-    Label2->setTextFormat(Qt::PlainText);
+    Strip = new ProgressStrip(this);
+    Strip->setTextIndent(6);
+    ProgressBar = Strip->bar();
+    Label1 = Strip->percent();
+    Label2 = Strip->status();
     Button = new QPushButton(this);
     Button->setObjectName(QStringLiteral("Button"));
     Button->setAutoDefault(false);
@@ -95,25 +89,22 @@ TForm5::TForm5(QWidget *parent) : QDialog(parent)
     addAction(CopyPicture);
     addAction(SavePicture);
 
-    auto *bar = new QHBoxLayout;
-    bar->setSpacing(6);
-    bar->addWidget(ProgressBar, 1);
-    bar->addWidget(Label1);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 4);
     column->setSpacing(5);
     column->addWidget(Image, 1);
-    column->addLayout(bar);
-    column->addWidget(Label2);
+    column->addWidget(Strip);
     column->addWidget(Button);
     column->addWidget(CheckBox1);
     column->addWidget(CheckBox2);
-    for (QWidget *w : {static_cast<QWidget *>(Label2), static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(CheckBox2)})
+    for (QWidget *w : {static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(CheckBox2)})
         w->setContentsMargins(6, 0, 6, 0);
 
     connect(&DeviceOperations::instance(), &DeviceOperations::busyChanged, this, [this](bool busy) {
         // The timer's draw enables the button again too; while an operation runs it stays off.
         Button->setEnabled(!busy);
+        if (!busy && Label2->text() == MesPrDownload().Finishing)
+            Label2->clear();
     });
     Button->setEnabled(!DeviceOperations::instance().busy());
 
@@ -136,7 +127,6 @@ void TForm5::FormCreate()
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
-    ProgressBar->setRange(0, 100);
     Button->setText(t.Button);
     CheckBox1->setText(t.CheckBox1);
     CheckBox2->setText(t.CheckBox2);
@@ -168,6 +158,9 @@ void TForm5::FormShow()
     Button->setText(t.Button);
     CheckBox1->setText(t.CheckBox1);
     CheckBox2->setText(t.CheckBox2);
+    // Shown while an earlier operation still finishes: the grey button gets its reason.
+    if (DeviceOperations::instance().busy() && DeviceOperations::instance().currentWindow() != this)
+        Strip->setStatus(MesPrDownload().Finishing);
     pixels_.zero();
 }
 
@@ -179,6 +172,7 @@ bool TForm5::ButtonClick()
         return false;
     }
     ready_ = false;
+    Strip->restartHint();
     Timer->start();
     return true;
 }
@@ -186,18 +180,12 @@ bool TForm5::ButtonClick()
 void TForm5::handOff(const Step &step)
 {
     OperationData &op = operationData();
-    ProgressBar->setValue(step.progress);
-    Label1->setText(QString::number(step.progress) + u'%');
-    const ErrorStatus status = errorStatus(step.error);
-    if (status.change)
-        Label2->setText(status.text);
-    if (status.ends)
+    if (Strip->showStep(step))
         return;
     switch (step.state) {
     case WorkerState::Connecting:
-        Label2->setText(MesPrDownload().Connection);
-        ProgressBar->show();
-        Label1->show();
+        Strip->setStatus(MesPrDownload().Connection);
+        Strip->setProgressVisible(true);
         pixels_.restart();
         op.screen.fill(0); // no stale block may pass the check before the first one arrives
         ready_ = false;
@@ -210,9 +198,8 @@ void TForm5::handOff(const Step &step)
             ready_ = true;
         break;
     case WorkerState::Closing:
-        Label2->setText(MesPrDownload().Ready);
-        ProgressBar->hide();
-        Label1->hide();
+        Strip->setStatus(MesPrDownload().Ready);
+        Strip->setProgressVisible(false);
         break;
     default: break;
     }

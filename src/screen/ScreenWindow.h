@@ -19,6 +19,8 @@ class QTimer;
 
 namespace skeram {
 
+class ProgressStrip;
+
 // The picture control: the bitmap stretched to the control's size, pixels kept sharp.
 class PictureView : public QWidget {
     Q_OBJECT
@@ -43,6 +45,8 @@ public:
     ~TForm5() override;
 
     PictureView *Image = nullptr;
+    ProgressStrip *Strip = nullptr;
+    // The strip's parts.
     QProgressBar *ProgressBar = nullptr; // at 100 a complete capture waits for the timer
     QLabel *Label1 = nullptr;            // the progress in percent
     QLabel *Label2 = nullptr;            // the status

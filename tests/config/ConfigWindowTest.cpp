@@ -303,6 +303,61 @@ TEST_F(Editors, ClosingTheWindowStopsItsOperationAndTheButtonWaitsForIt)
     EXPECT_EQ(form.MemTableEh->rowCount(), 0);
 }
 
+// Closing the object names window while its write runs lets the exchange finish: request, length
+// word and the block built from the table, never the request alone.
+TEST_F(Editors, ClosingDuringAWriteFinishesTheExchangeInProgress)
+{
+    struct ClosingEditor : TForm3 {
+        int closeAt = 0; // the write's hand-off at which the operator closes the window
+        void handOff(const Step &step) override
+        {
+            TForm3::handOff(step);
+            if (step.state == WorkerState::WriteObjects && step.progress == closeAt)
+                reject();
+        }
+    };
+    for (const int closeAt : {30, 60}) {
+        SCOPED_TRACE(closeAt);
+        scenario(QJsonObject{});
+        link = std::make_unique<TLibUSB>();
+        DeviceOperations::instance().setLink(link.get());
+        ClosingEditor form;
+        form.closeAt = closeAt;
+        form.show();
+        ASSERT_TRUE(form.startRead());
+        ASSERT_TRUE(finish());
+        ASSERT_TRUE(form.MemTableEh->setData(form.MemTableEh->index(0, 0), QStringLiteral("Мост")));
+        ASSERT_TRUE(form.ButtonClick());
+        ASSERT_TRUE(finish());
+        EXPECT_FALSE(form.isVisible());
+        auto sent = simkit::sentToInstrument(sim->log());
+        ASSERT_EQ(sent.size(), 4); // the read's request, then the write's exchange
+        sent.removeFirst();
+        EXPECT_EQ(sent[0], QByteArray::fromHex("07f8"));
+        EXPECT_EQ(sent[1], QByteArray::fromHex("14040000"));
+        ASSERT_EQ(sent[2].size(), 1044);
+        EXPECT_TRUE(proto::BlockIsSound(reinterpret_cast<const uint8_t *>(sent[2].constData()), 36));
+        EXPECT_EQ(slotName(sent[2].left(36), 0), QStringLiteral("Мост"));
+    }
+}
+
+// Opened while an earlier operation still finishes, an editor says why its button is grey, and
+// the words go when the button comes back.
+TEST_F(Editors, OpenedWhileAnOperationFinishesSaysWhyTheButtonIsGrey)
+{
+    scenario(QJsonObject{{"absent_scans", 1 << 30}});
+    Recorder other;
+    ASSERT_TRUE(DeviceOperations::instance().start(OperationKind::Download, &other));
+    TForm3 form;
+    form.show();
+    EXPECT_FALSE(form.Button->isEnabled());
+    EXPECT_EQ(form.Label2->text(), MesPrDownload().Finishing);
+    DeviceOperations::instance().abort();
+    ASSERT_TRUE(finish());
+    EXPECT_TRUE(form.Button->isEnabled());
+    EXPECT_TRUE(form.Label2->text().isEmpty());
+}
+
 TEST(EditorGridTitles, AClickSortsTheRowsUpAndASecondDown)
 {
     TForm4 form;

@@ -9,13 +9,19 @@
 #include "config/EditorTable.h"
 #include "config/Materials.h"
 #include "config/Objects.h"
+#include "device/ClockWindow.h"
 #include "device/DeviceOperations.h"
+#include "device/ProgressStrip.h"
 #include "device/ProgressWindow.h"
 #include "device/WorkerMessages.h"
 #include "screen/ScreenWindow.h"
 #include "ui/Dialogs.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QStatusBar>
@@ -70,12 +76,76 @@ TEST_F(MainformDevice, ClockAction)
     scenario(QJsonObject{});
     form->TimeSynch->trigger();
     EXPECT_FALSE(deviceActionsEnabled());
+    auto *clock = form->findChild<ClockWindow *>();
+    ASSERT_NE(clock, nullptr);
+    EXPECT_TRUE(clock->isVisible()); // waiting for the instrument, with Cancel
+    EXPECT_EQ(clock->windowTitle(), QStringLiteral("Установка времени"));
     ASSERT_TRUE(DeviceOperations::instance().waitForIdle(5000));
+    EXPECT_FALSE(clock->isVisible());
     EXPECT_TRUE(deviceActionsEnabled());
     ASSERT_EQ(ui::shownMessages().size(), 1u);
-    EXPECT_EQ(ui::shownMessages()[0].text, QStringLiteral("Время установлено"));
+    EXPECT_TRUE(ui::shownMessages()[0].text.startsWith(QStringLiteral("Время установлено: ")))
+        << ui::shownMessages()[0].text.toStdString();
     EXPECT_EQ(ui::shownMessages()[0].icon, ui::Icon::Information);
-    EXPECT_EQ(simkit::sentToInstrument(sim->log()).size(), 2);
+    const auto sent = simkit::sentToInstrument(sim->log());
+    ASSERT_EQ(sent.size(), 2);
+    // The message names the time that went out.
+    const auto *p = reinterpret_cast<const uint8_t *>(sent[1].constData());
+    const QDateTime time(QDate(2000 + p[5], p[4], p[3]), QTime(p[2], p[1], p[0]));
+    EXPECT_TRUE(ui::shownMessages()[0].text.endsWith(time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))));
+}
+
+// With no instrument the clock's window says it waits and what to check; Cancel (or Escape)
+// stops it, the device actions come back, and an instrument plugged in later gets nothing.
+TEST_F(MainformDevice, ClockWaitingForTheInstrumentCanBeCancelled)
+{
+    for (const int lang : {0, 1}) {
+        SCOPED_TRACE(lang);
+        if (lang == 1) {
+            dir.copyFromBin(QStringLiteral("ENG.ini"));
+            form->EnglishExecute();
+        }
+        scenario(QJsonObject{{"absent_scans", 8}});
+        link = std::make_unique<TLibUSB>();
+        DeviceOperations::instance().setLink(link.get());
+        form->TimeSynch->trigger();
+        auto *clock = form->findChild<ClockWindow *>();
+        ASSERT_NE(clock, nullptr);
+        QTest::qWait(900);
+        EXPECT_TRUE(clock->isVisible());
+        EXPECT_EQ(clock->Strip->status()->text(), MesPrDownload().PowerCheck);
+        EXPECT_EQ(clock->CancelButton->text(), MesPrDownload().Cancel);
+        EXPECT_FALSE(deviceActionsEnabled());
+        if (lang == 0)
+            clock->CancelButton->click();
+        else
+            QTest::keyClick(clock, Qt::Key_Escape);
+        EXPECT_FALSE(clock->isVisible());
+        ASSERT_TRUE(DeviceOperations::instance().waitForIdle(3000));
+        EXPECT_TRUE(deviceActionsEnabled());
+        QTest::qWait(2500); // the instrument is on the bus by now
+        EXPECT_TRUE(ui::shownMessages().empty());
+        EXPECT_TRUE(simkit::sentToInstrument(sim->log()).isEmpty());
+    }
+}
+
+// A window closed while its operation still finishes leaves grey device actions: the status bar
+// says why until they come back.
+TEST_F(MainformDevice, GreyActionsAfterAClosedWindowSayWhy)
+{
+    scenario(QJsonObject{{"absent_scans", 1 << 30}});
+    bool busyAfterClose = false;
+    QString shownAfterClose;
+    QTimer::singleShot(700, form.get(), [&] { form->Form2->CancelButton->click(); });
+    form->DownloadArchive->trigger(); // returns when the progress window has closed
+    busyAfterClose = DeviceOperations::instance().busy();
+    shownAfterClose = form->statusBar()->currentMessage();
+    ASSERT_TRUE(DeviceOperations::instance().waitForIdle(3000));
+    if (busyAfterClose) {
+        EXPECT_EQ(shownAfterClose, MesPrDownload().Finishing);
+    }
+    EXPECT_TRUE(form->statusBar()->currentMessage().isEmpty());
+    EXPECT_TRUE(deviceActionsEnabled());
 }
 
 // The configuration and screen windows open from the tool bar, read at once, and stay open

@@ -3,6 +3,7 @@
 
 #include "DeviceTestKit.h"
 #include "archive/RecordDecode.h"
+#include "device/ProgressStrip.h"
 #include "device/ProgressWindow.h"
 #include "device/WorkerMessages.h"
 #include "support/WireViews.h"
@@ -10,7 +11,11 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <functional>
+#include <utility>
 
 using namespace skeram;
 using namespace skeram::test;
@@ -200,6 +205,66 @@ TEST_F(ProgressWindow, ClosingTheWindowStopsAPollingDownload)
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(DeviceOperations::instance().busy());
     EXPECT_TRUE(requests().isEmpty());
+}
+
+// Cancel and Escape do what the title bar's close button does.
+TEST_F(ProgressWindow, CancelAndEscapeStopAPollingDownload)
+{
+    const std::function<void(TForm2 &)> ways[] = {
+        [](TForm2 &f) { f.CancelButton->click(); },
+        [](TForm2 &f) { QTest::keyClick(&f, Qt::Key_Escape); },
+    };
+    for (const auto &way : ways) {
+        scenario(QJsonObject{{"absent_scans", 1 << 30}});
+        link = std::make_unique<TLibUSB>();
+        DeviceOperations::instance().setLink(link.get());
+        QTimer::singleShot(800, &form, [&] { way(form); });
+        ASSERT_TRUE(download(&form, 5000));
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.result(), int(QDialog::Rejected));
+        EXPECT_FALSE(DeviceOperations::instance().busy());
+        EXPECT_TRUE(requests().isEmpty());
+    }
+    EXPECT_EQ(form.CancelButton->text(), QStringLiteral("Отмена"));
+}
+
+// After a while of polling, a line under the status says what to check; it goes once the
+// instrument answers.
+TEST_F(ProgressWindow, LongPollingSaysWhatToCheck)
+{
+    const int delay = std::exchange(ProgressStrip::hintDelayMs(), 600);
+    QJsonObject s = randomRecords(1);
+    s["absent_scans"] = 5; // about 1.5 s of polling
+    scenario(s);
+    QLabel *hint = form.findChild<QLabel *>(QStringLiteral("WaitHint"));
+    ASSERT_NE(hint, nullptr);
+    QList<bool> shown; // per hand-off while polling
+    QString text;
+    bool shownAfterConnecting = false;
+    Watch watch(form);
+    Recorder steps;
+    steps.onHandOff = [&](const Step &st) {
+        watch.handOff(st);
+        if (st.state == WorkerState::Connecting && st.error == ErrorCode::NoDevice) {
+            shown << hint->isVisible();
+            if (hint->isVisible())
+                text = hint->text();
+        } else if (st.state != WorkerState::Connecting) {
+            shownAfterConnecting = shownAfterConnecting || hint->isVisible();
+        }
+    };
+    ASSERT_TRUE(download(&steps));
+    ProgressStrip::hintDelayMs() = delay;
+    ASSERT_GE(shown.size(), 4);
+    EXPECT_FALSE(shown.front()) << "not at once";
+    EXPECT_TRUE(shown.back()) << "after the delay";
+    EXPECT_FALSE(shownAfterConnecting);
+    EXPECT_TRUE(text.startsWith(MesPrDownload().CheckCable)) << text.toStdString();
+#ifdef Q_OS_LINUX
+    EXPECT_TRUE(text.contains(QStringLiteral("udev"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("skeram-cli doctor"))) << text.toStdString();
+#endif
+    EXPECT_EQ(table.size(), 1);
 }
 
 TEST_F(ProgressWindow, ProgressAboveHundredIsCut)

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 using namespace skeram;
@@ -285,11 +286,92 @@ TEST_F(Worker, ClockPayloadFollowsItsRequestAfterThePause)
     EXPECT_LE(sent, after);
 
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Время установлено"));
+    // The message names the time that went out, to the second.
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Время установлено: ") + sent.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Внимание"));
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Information);
     EXPECT_TRUE(messages.shown[0].ownerless);
     EXPECT_EQ(log.back().event, QStringLiteral("close"));
+}
+
+// Set from the main window, the clock hands off to its waiting window; the hand-off after the
+// payload carries 100, at which the window closes.
+TEST_F(Worker, ClockWithAWindowHandsOffUntilThePayloadWent)
+{
+    QJsonObject s;
+    s["absent_scans"] = 2;
+    scenario(s);
+    Recorder w;
+    ASSERT_TRUE(run(OperationKind::Clock, &w));
+    const Of clock{OperationKind::Clock};
+    const Steps expected{clock(S::Connecting, 0), clock(S::Connecting, 0, E::NoDevice), clock(S::Connecting, 0, E::NoDevice),
+                         clock(S::Clock, 0), clock(S::Clock, 100)};
+    EXPECT_EQ(w.steps, expected);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("Время установлено: ")));
+}
+
+// Cancelled while it waits for the instrument, the clock sends nothing and says nothing, also
+// when the instrument turns up later.
+TEST_F(Worker, ClockCancelledWhileWaitingSetsNothing)
+{
+    scenario(QJsonObject{{"absent_scans", 4}});
+    Recorder w;
+    w.onHandOff = [&w](const Step &) {
+        if (w.steps.size() == 2)
+            DeviceOperations::instance().abort(&w);
+    };
+    ASSERT_TRUE(run(OperationKind::Clock, &w, 5000));
+    QTest::qWait(1500); // the instrument would be there by now
+    EXPECT_EQ(w.steps.size(), 2u);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(simkit::sentToInstrument(sim->log()).isEmpty());
+}
+
+// A stop that comes after a request went out lets the exchange finish: the instrument is never
+// left waiting for a length word or a block, nor holding a reply nobody read.
+TEST_F(Worker, AStopAfterARequestFinishesItsExchange)
+{
+    const QByteArray block = simkit::objectsBlock({{QStringLiteral("Мост"), QStringLiteral("Bridge")}});
+    struct Case {
+        OperationKind kind;
+        int stopAt; // the progress of the hand-off at which the window closes
+    } cases[] = {
+        {OperationKind::WriteObjects, 30},
+        {OperationKind::WriteObjects, 60},
+        {OperationKind::ReadObjects, 30},
+        {OperationKind::ReadObjects, 60},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " stopped at " << c.stopAt);
+        scenario(QJsonObject{});
+        link = std::make_unique<TLibUSB>();
+        DeviceOperations::instance().setLink(link.get());
+        Recorder w;
+        w.onHandOff = [&](const Step &s) {
+            if (s.state == WorkerState::WriteObjects && s.progress == 30)
+                std::memcpy(operationData().objects.data(), block.constData(), proto::kObjectsBlockSize);
+            if (s.state != WorkerState::Connecting && s.progress == c.stopAt)
+                DeviceOperations::instance().abort(&w);
+        };
+        ASSERT_TRUE(run(c.kind, &w, 5000));
+        EXPECT_EQ(w.steps.back().progress, c.stopAt) << "no hand-off after the stop";
+        EXPECT_EQ(w.closes, 0);
+        const auto log = sim->log();
+        QStringList transfers; // "out 2", "in 4", ... after the request
+        for (const auto &e : log)
+            if (e.isTransfer())
+                transfers << e.dir + u' ' + QString::number(e.bytes.size());
+        if (c.kind == OperationKind::WriteObjects) {
+            EXPECT_EQ(transfers, (QStringList{"out 2", "out 4", "out 1044"}));
+            const auto sent = simkit::sentToInstrument(log);
+            ASSERT_EQ(sent.size(), 3);
+            EXPECT_EQ(sent[2], block);
+        } else {
+            EXPECT_EQ(transfers, (QStringList{"out 2", "in 4", "in 1044"}));
+        }
+        EXPECT_EQ(log.back().event, QStringLiteral("close"));
+    }
 }
 
 TEST_F(Worker, ReadObjects)

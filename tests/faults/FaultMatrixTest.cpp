@@ -160,7 +160,7 @@ protected:
                 ++crc;
             else if (m.text == udev::permissionHint(libUSBLanguage()))
                 ++hints;
-            else if (m.text == Mes().TimeIsSuccessful)
+            else if (m.text.startsWith(Mes().TimeIsSuccessful + QStringLiteral(": "))) // and the time set
                 ++clock;
             else
                 ++other;

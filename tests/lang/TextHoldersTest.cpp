@@ -157,7 +157,9 @@ TEST(TextHolders, EveryKeyFillsItsOwnMember)
         {&PD::RdFAT, "RdFAT"}, {&PD::RdData, "RdData"}, {&PD::ArhRd, "ArhRd"}, {&PD::MatRd, "MatRd"},
         {&PD::MatWr, "MatWr"}, {&PD::ObjRd, "ObjRd"}, {&PD::ObjWr, "ObjWr"}, {&PD::Ready, "Ready"},
         {&PD::ErrCRC, "ErrCRC"}, {&PD::Warning, "Warning"}, {&PD::AllocError, "AllocError"},
-        {&PD::DateTimeError, "DateTimeError"}, {&PD::ErrorValue, "ErrorValue"},
+        {&PD::DateTimeError, "DateTimeError"}, {&PD::ErrorValue, "ErrorValue"}, {&PD::Cancel, "Cancel"},
+        {&PD::CheckCable, "CheckCable"}, {&PD::CheckRule, "CheckRule"}, {&PD::CheckRuleInstalled, "CheckRuleInstalled"},
+        {&PD::ClockHandle, "ClockHandle"}, {&PD::Finishing, "Finishing"},
     };
     expectMembers(s.progress, "ProgressDownload", progress);
 
@@ -307,7 +309,7 @@ TEST(TextHolders, PartialFileChangesExactlyItsKeys)
 TEST(TextHolders, CatalogueListsEverySectionInReadingOrder)
 {
     const std::vector<LanguageKey> &keys = languageKeys();
-    ASSERT_EQ(keys.size(), 68u + 31 + 19 + 4 + 4 + 7 + 11 + 12 + 20);
+    ASSERT_EQ(keys.size(), 68u + 31 + 25 + 4 + 4 + 7 + 11 + 12 + 20);
     QStringList order;
     for (const LanguageKey &k : keys)
         if (order.isEmpty() || order.back() != k.section)

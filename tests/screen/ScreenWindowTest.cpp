@@ -123,3 +123,20 @@ TEST_F(Capture, CopyOrSaveWithoutAPictureSaysItWasNotRead)
         EXPECT_EQ(m.caption, QStringLiteral("Внимание"));
     }
 }
+
+// Opened while an earlier operation still finishes, the window says why its button is grey, and
+// the words go when the button comes back.
+TEST_F(Capture, OpenedWhileAnOperationFinishesSaysWhyTheButtonIsGrey)
+{
+    replug(QJsonObject{{"absent_scans", 1 << 30}});
+    Recorder other;
+    ASSERT_TRUE(DeviceOperations::instance().start(OperationKind::Download, &other));
+    TForm5 form;
+    form.show();
+    EXPECT_FALSE(form.Button->isEnabled());
+    EXPECT_EQ(form.Label2->text(), MesPrDownload().Finishing);
+    DeviceOperations::instance().abort();
+    ASSERT_TRUE(DeviceOperations::instance().waitForIdle(3000));
+    EXPECT_TRUE(form.Button->isEnabled());
+    EXPECT_TRUE(form.Label2->text().isEmpty());
+}
