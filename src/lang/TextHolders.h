@@ -27,6 +27,8 @@ struct MainFormTexts {
     // Keys of the program's own, after those it has always read: Help → Information when no
     // help file or manual opens.
     QString NoHelp, HelpNotOpened;
+    // The menu of the instrument's operations. Menu texts mark their mnemonic with '&'.
+    QString Instrument;
 
     bool operator==(const MainFormTexts &) const = default;
 };
@@ -126,7 +128,7 @@ MainFormTexts readMainFormTexts(int lang);
 // The built-in Russian texts, whatever the language files say.
 MainFormTexts builtInMainFormTexts();
 TMesStatistics builtInStatisticsTexts();
-// Keeps the texts of TMes out of the main window's section.
+// Keeps the texts of TMes out of the main window's section, without the menus' mnemonic marks.
 void fillMes(const MainFormTexts &texts, TMes &mes);
 
 // The retranslate routines, each opening the language file anew.

@@ -7,6 +7,7 @@
 #include "archive/StatisticsPanel.h"
 #include "archive/Units.h"
 #include "lang/IniFile.h"
+#include "lang/Mnemonic.h"
 #include "lang/TextHolders.h"
 #include "support/TestEnv.h"
 #include "ui/Dialogs.h"
@@ -20,6 +21,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+#include <QToolBar>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -148,8 +152,9 @@ TEST_F(MainWindow, LanguageSwitchRetitlesEverything)
     f->EnglishExecute();
     EXPECT_EQ(f->windowTitle(), QStringLiteral("SKERA-M-1.0 - Arhive 3.skr*"));
     EXPECT_EQ(f->MemTableEh->title(F_Reliability), QStringLiteral("Strength, kgf/cm²"));
-    EXPECT_EQ(f->DownloadArchive->text(), QStringLiteral("Download"));
-    EXPECT_EQ(f->MM_File->title(), QStringLiteral("File"));
+    EXPECT_EQ(f->DownloadArchive->text(), QStringLiteral("&Download"));
+    EXPECT_EQ(f->MM_File->title(), QStringLiteral("&File"));
+    EXPECT_EQ(f->MM_Instrument->title(), QStringLiteral("&Instrument"));
     EXPECT_TRUE(f->English->isChecked());
     EXPECT_FALSE(f->Russian->isChecked());
     f->RussianExecute();
@@ -163,8 +168,9 @@ TEST_F(MainWindow, EnglishWithoutAFileKeepsTheRussianTexts)
     auto f = make();
     f->EnglishExecute();
     EXPECT_TRUE(f->English->isChecked());
-    EXPECT_EQ(f->MM_File->title(), QStringLiteral("File"));
-    EXPECT_EQ(f->MM_Settings->title(), QStringLiteral("Настройки"));
+    // A file without mnemonics: the menu still gives each entry a letter of its own.
+    EXPECT_EQ(f->MM_File->title(), QStringLiteral("&File"));
+    EXPECT_EQ(f->MM_Settings->title(), QStringLiteral("&Настройки"));
     EXPECT_EQ(f->DBGridEh->language(), 1); // the grid's own texts follow the language
 }
 
@@ -290,6 +296,63 @@ TEST_F(MainWindow, ScrollBarFollowsTheOpenedRowCount)
     f->resize(600, 410);
     QApplication::processEvents();
     EXPECT_EQ(f->DBGridEh->view()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+// The instrument's operations have a menu of their own: the very actions of the tool bar, so
+// that both are enabled and disabled together, with their pictures and keys.
+TEST_F(MainWindow, InstrumentMenuHoldsTheToolBarsActions)
+{
+    auto f = make();
+    const QList<QAction *> operations{f->DownloadArchive, f->Objects, f->Materials, f->Screenshot, f->TimeSynch};
+    EXPECT_EQ(f->MM_Instrument->actions(), operations);
+    EXPECT_EQ(f->ToolBar1->actions(), operations);
+    EXPECT_EQ(f->menuBar()->actions().value(1), f->MM_Instrument->menuAction()); // after File
+    for (const QAction *a : operations)
+        EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+    EXPECT_EQ(f->DownloadArchive->shortcut(), QKeySequence(QStringLiteral("Ctrl+D")));
+    EXPECT_EQ(f->SaveAs->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    EXPECT_EQ(f->Exit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_TRUE(f->MM_File->actions().contains(f->SaveAs));
+    EXPECT_TRUE(f->MM_File->actions().contains(f->Exit));
+}
+
+// Every menu and every entry has a letter of its own, in both languages, and the shipped language
+// files give the letters of all their menu texts themselves.
+TEST_F(MainWindow, EveryMenuEntryHasAMnemonicOfItsOwn)
+{
+    dir.copyFromBin(QStringLiteral("RUS.ini"));
+    dir.copyFromBin(QStringLiteral("ENG.ini"));
+    for (const char *skin : {"Concrete.qss", "Graphite.qss", "Sunlight.qss"})
+        dir.copyFromBin(QStringLiteral("Skins/") + QLatin1String(skin));
+    auto f = make();
+    for (const int lang : {0, 1}) {
+        SCOPED_TRACE(lang);
+        lang ? f->EnglishExecute() : f->RussianExecute();
+        QList<QList<QAction *>> menus{f->menuBar()->actions()};
+        for (const QMenu *menu : f->menuBar()->findChildren<QMenu *>())
+            menus << menu->actions();
+        EXPECT_GE(menus.size(), 8); // the bar, File, Instrument, Settings, Language, Skin, Units, Help
+        for (const QList<QAction *> &entries : std::as_const(menus)) {
+            QSet<QChar> letters;
+            for (const QAction *a : entries) {
+                if (a->isSeparator())
+                    continue;
+                const QChar letter = mnemonic::of(a->text());
+                EXPECT_FALSE(letter.isNull()) << a->text().toStdString();
+                EXPECT_FALSE(letters.contains(letter)) << a->text().toStdString();
+                letters.insert(letter);
+            }
+        }
+        const MainFormTexts t = readMainFormTexts(lang);
+        for (const QString *text : {&t.File, &t.New, &t.Open, &t.Save, &t.SaveAs, &t.ExportToExcel, &t.Print, &t.Exit,
+                                    &t.RecoveredArchives, &t.Instrument, &t.Download, &t.Objects, &t.Materials,
+                                    &t.Screenshot, &t.TimeSynch, &t.Settings, &t.Language, &t.Russian, &t.English,
+                                    &t.MinimizeToTray, &t.Skin, &t.Dimension, &t.Help, &t.Information, &t.WebSite,
+                                    &t.About})
+            EXPECT_FALSE(mnemonic::of(*text).isNull()) << text->toStdString();
+        // Outside the menus the texts read without the mark.
+        EXPECT_FALSE(Mes().Save.contains(u'&'));
+    }
 }
 
 TEST_F(MainWindow, MinimizeToTrayToggles)

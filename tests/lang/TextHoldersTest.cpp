@@ -2,6 +2,7 @@
 // and a language file changing exactly the texts it defines.
 
 #include "lang/TextHolders.h"
+#include "lang/Mnemonic.h"
 
 #include "HolderSnapshot.h"
 #include "QtPrinters.h"
@@ -64,7 +65,8 @@ TEST(TextHolders, WithoutLanguageFileEverythingIsRussian)
     for (int lang : {0, 1}) {
         const HolderSnapshot s = retranslateEverything(lang);
         EXPECT_EQ(s.mes.Header, u("СКЕРА-М-1.0"));
-        EXPECT_EQ(s.main.SaveAs, u("Сохранить как..."));
+        EXPECT_EQ(s.main.SaveAs, u("Сохранить &как..."));
+        EXPECT_EQ(s.mes.Save, u("Сохранить")); // outside the menu without its mnemonic mark
         EXPECT_EQ(s.main.DownloadHidl, u("Загрузить архив из прибора"));
         // "cуществует" begins with a Latin c followed by Cyrillic letters.
         ASSERT_FALSE(s.mes.ThereExists.isEmpty());
@@ -120,6 +122,7 @@ TEST(TextHolders, EveryKeyFillsItsOwnMember)
         {&MF::ExportError, "ExportError"}, {&MF::FileThisName, "FileThisName"},
         {&MF::ThereExists, "ThereExists"}, {&MF::Error, "Error"}, {&MF::Warning, "Warning"},
         {&MF::AllocError, "AllocError"}, {&MF::NoHelp, "NoHelp"}, {&MF::HelpNotOpened, "HelpNotOpened"},
+        {&MF::Instrument, "Instrument"},
     };
     expectMembers(s.main, "MainForm", mainForm);
     expectArray(s.main.DBHand, "MainForm", "DBHand_");
@@ -297,7 +300,7 @@ TEST(TextHolders, PartialFileChangesExactlyItsKeys)
 TEST(TextHolders, CatalogueListsEverySectionInReadingOrder)
 {
     const std::vector<LanguageKey> &keys = languageKeys();
-    ASSERT_EQ(keys.size(), 63u + 31 + 19 + 4 + 4 + 7 + 11 + 12 + 20);
+    ASSERT_EQ(keys.size(), 64u + 31 + 19 + 4 + 4 + 7 + 11 + 12 + 20);
     QStringList order;
     for (const LanguageKey &k : keys)
         if (order.isEmpty() || order.back() != k.section)
@@ -313,3 +316,29 @@ TEST(TextHolders, CatalogueListsEverySectionInReadingOrder)
 }
 
 } // namespace
+
+// Menu mnemonics: the marked letter, the text without marks, and letters for texts that mark none.
+TEST(Mnemonic, ReadsStripsAndCompletes)
+{
+    const struct {
+        const char *text;
+        char16_t letter; // 0 for none
+        const char *plain;
+    } cases[] = {
+        {"&Файл", u'ф', "Файл"},      {"Save &As...", u'a', "Save As..."}, {"R&&D", 0, "R&D"},
+        {"R&&&D", u'd', "R&D"},        {"Plain", 0, "Plain"},               {"Ends &", 0, "Ends &"},
+        {"", 0, ""},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(mnemonic::of(text), c.letter ? QChar(c.letter) : QChar()) << c.text;
+        EXPECT_EQ(mnemonic::plain(text), QString::fromUtf8(c.plain)) << c.text;
+    }
+    // Marked letters stay; the others take the first letter nobody uses, whatever its case.
+    const QStringList got = mnemonic::complete({QStringLiteral("&MPa"), QStringLiteral("mm"), QStringLiteral("kgf/cm²"),
+                                                QStringLiteral("K&&M"), QStringLiteral("- 1"), QStringLiteral("---"),
+                                                QStringLiteral("Mk")});
+    EXPECT_EQ(got, (QStringList{QStringLiteral("&MPa"), QStringLiteral("mm"), QStringLiteral("&kgf/cm²"),
+                                QStringLiteral("K&&M"), QStringLiteral("- &1"), QStringLiteral("---"),
+                                QStringLiteral("Mk")}));
+}
