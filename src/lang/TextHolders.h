@@ -109,6 +109,9 @@ struct TMesAbout {
 struct TMesStatistics {
     QString Handle, Impacts, AllRows, FoundRows, SelectedRows, Rows, Count, Mean, Median, Stdev, CV, Min, Max,
         Characteristic, Class, Excluded, Indicative, Note, Range, Marked;
+    // The impact chart: its axes' titles and what hovering a bar shows ("%1" number, "%2" value,
+    // "%3" unit, "%4" whether it is marked).
+    QString ImpactNumber, ImpactValue, ImpactHint, ImpactMarked, ImpactOrdinary;
 
     bool operator==(const TMesStatistics &) const = default;
 };

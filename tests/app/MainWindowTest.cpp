@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QToolBar>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -353,6 +354,140 @@ TEST_F(MainWindow, EveryMenuEntryHasAMnemonicOfItsOwn)
         // Outside the menus the texts read without the mark.
         EXPECT_FALSE(Mes().Save.contains(u'&'));
     }
+}
+
+// The chart keeps at least a third of the height below the search panel, a taller window grows
+// it too, and the operator's splitter position comes back after a restart.
+TEST_F(MainWindow, ChartKeepsAThirdAndTheSplitterPositionIsStored)
+{
+    const auto chartShare = [](const TForm1 &f) {
+        return static_cast<double>(f.DBGridEh->chart()->height()) / f.DBGridEh->splitter()->height();
+    };
+    {
+        auto f = make();
+        f->resize(1000, 640);
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+        QApplication::processEvents();
+        EXPECT_GE(chartShare(*f), 1.0 / 3 - 0.01);
+        const int before = f->DBGridEh->chart()->height();
+        f->resize(1000, 1000);
+        QApplication::processEvents();
+        EXPECT_GE(chartShare(*f), 1.0 / 3 - 0.01);
+        EXPECT_GT(f->DBGridEh->chart()->height(), before + 100);
+
+        // The operator moves the splitter: up keeps the place, down past the third stops there.
+        QSplitter *splitter = f->DBGridEh->splitter();
+        const auto drag = [&](double detailShare) {
+            const int h = splitter->height();
+            const int at = static_cast<int>(h * (1 - detailShare));
+            splitter->setSizes({at, h - at});
+            Q_EMIT splitter->splitterMoved(at, 1);
+        };
+        drag(0.7);
+        EXPECT_NEAR(f->DBGridEh->detailShare(), 0.7, 0.02);
+        f->resize(1000, 700);
+        QApplication::processEvents();
+        EXPECT_NEAR(static_cast<double>(splitter->sizes().value(1)) / splitter->height(), 0.7, 0.03);
+        drag(0.1);
+        EXPECT_GE(chartShare(*f), 1.0 / 3 - 0.01);
+        drag(0.6);
+        f->close();
+    }
+    EXPECT_NEAR(IniFile(dir.file(QStringLiteral("setting.ini"))).readInteger(QStringLiteral("DBGrid"), QStringLiteral("DetailShare"), 0),
+                600, 3);
+    {
+        auto f = make();
+        EXPECT_NEAR(f->DBGridEh->detailShare(), 0.6, 0.003);
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+        QApplication::processEvents();
+        QSplitter *splitter = f->DBGridEh->splitter();
+        EXPECT_NEAR(static_cast<double>(splitter->sizes().value(1)) / splitter->height(), 0.6, 0.03);
+    }
+    // A stored share that makes no sense keeps the default.
+    for (const char *stored : {"abc", "0", "-5", "5000"}) {
+        dir.write(QStringLiteral("setting.ini"), QByteArray("[DBGrid]\nDetailShare=") + stored + "\n");
+        auto f = make();
+        EXPECT_NEAR(f->DBGridEh->detailShare(), 0.5, 1e-9) << stored;
+    }
+}
+
+// The chart, the highlighted row and the grid's current row agree after keys, clicks, sorts,
+// searches, deletions, loading and downloads.
+TEST_F(MainWindow, ChartHighlightAndCurrentRowAlwaysAgree)
+{
+    // Each row's single impact is its number, so the chart tells which row it shows.
+    const auto numbered = [](int n) {
+        ArchiveRow r = row(n, 10.0 + n);
+        r.numberImp = 1;
+        const float v = static_cast<float>(n);
+        std::memcpy(r.impacts.data() + 8, &v, 4);
+        return r;
+    };
+    std::vector<ArchiveRow> rows;
+    for (int n = 1; n <= 40; ++n)
+        rows.push_back(numbered(n));
+    auto f = make();
+    f->resize(1000, 640);
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    QTableView *v = f->DBGridEh->view();
+    const ImpactChart *chart = f->DBGridEh->chart();
+    const auto expectAgreement = [&](const char *after) {
+        SCOPED_TRACE(after);
+        QApplication::processEvents();
+        const int current = f->DBGridEh->currentSourceRow();
+        ASSERT_GE(current, 0);
+        ASSERT_EQ(chart->barCount(), 1);
+        EXPECT_EQ(chart->barValue(0), f->MemTableEh->row(current).n);
+        const QModelIndexList selected = v->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(f->DataSource->mapToSource(selected.front()).row(), current);
+        EXPECT_TRUE(v->viewport()->rect().intersects(v->visualRect(v->currentIndex())));
+    };
+    f->MemTableEh->appendRows(rows);
+    expectAgreement("the first rows");
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_End, Qt::ControlModifier);
+    expectAgreement("Ctrl+End");
+    EXPECT_EQ(v->currentIndex().row(), 39);
+    QTest::keyClick(v, Qt::Key_Home, Qt::ControlModifier);
+    expectAgreement("Ctrl+Home");
+    EXPECT_EQ(v->currentIndex().row(), 0);
+    QTest::keyClick(v, Qt::Key_Down);
+    QTest::keyClick(v, Qt::Key_PageDown);
+    expectAgreement("Down, Page Down");
+    QTest::keyClick(v, Qt::Key_Up, Qt::ControlModifier);
+    expectAgreement("Ctrl+Up");
+    v->scrollToTop();
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(f->DataSource->index(2, 1)).center());
+    expectAgreement("a click");
+    EXPECT_EQ(v->currentIndex().row(), 2);
+
+    const int shown = f->MemTableEh->row(f->DBGridEh->currentSourceRow()).n;
+    v->sortByColumn(F_Reliability, Qt::DescendingOrder);
+    expectAgreement("a sort");
+    EXPECT_EQ(f->MemTableEh->row(f->DBGridEh->currentSourceRow()).n, shown); // the same measurement
+
+    QTest::keyClicks(f->DBGridEh->searchEdit(), QStringLiteral("1"));
+    expectAgreement("a search");
+    f->DBGridEh->searchEdit()->clear();
+    expectAgreement("the search cleared");
+
+    ui::installScript({[](const ui::ShownMessage &) { return QMessageBox::Yes; }, {}});
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_Delete);
+    expectAgreement("a deletion");
+    EXPECT_EQ(f->MemTableEh->size(), 39);
+
+    rows.resize(5);
+    f->MemTableEh->replaceAll(rows);
+    expectAgreement("an archive loaded");
+    EXPECT_EQ(v->currentIndex().row(), 0);
+    QTest::keyClick(v, Qt::Key_End, Qt::ControlModifier);
+    f->MemTableEh->appendRows({numbered(41), numbered(42)});
+    expectAgreement("a download");
 }
 
 TEST_F(MainWindow, MinimizeToTrayToggles)

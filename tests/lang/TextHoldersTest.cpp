@@ -192,6 +192,8 @@ TEST(TextHolders, EveryKeyFillsItsOwnMember)
         {&ST::Median, "Median"}, {&ST::Stdev, "Stdev"}, {&ST::CV, "CV"}, {&ST::Min, "Min"}, {&ST::Max, "Max"},
         {&ST::Characteristic, "Characteristic"}, {&ST::Class, "Class"}, {&ST::Excluded, "Excluded"},
         {&ST::Indicative, "Indicative"}, {&ST::Note, "Note"}, {&ST::Range, "Range"}, {&ST::Marked, "Marked"},
+        {&ST::ImpactNumber, "ImpactNumber"}, {&ST::ImpactValue, "ImpactValue"}, {&ST::ImpactHint, "ImpactHint"},
+        {&ST::ImpactMarked, "ImpactMarked"}, {&ST::ImpactOrdinary, "ImpactOrdinary"},
     };
     expectMembers(s.statistics, "Statistics", statistics);
 }
@@ -300,7 +302,7 @@ TEST(TextHolders, PartialFileChangesExactlyItsKeys)
 TEST(TextHolders, CatalogueListsEverySectionInReadingOrder)
 {
     const std::vector<LanguageKey> &keys = languageKeys();
-    ASSERT_EQ(keys.size(), 64u + 31 + 19 + 4 + 4 + 7 + 11 + 12 + 20);
+    ASSERT_EQ(keys.size(), 64u + 31 + 19 + 4 + 4 + 7 + 11 + 12 + 25);
     QStringList order;
     for (const LanguageKey &k : keys)
         if (order.isEmpty() || order.back() != k.section)
