@@ -157,6 +157,16 @@ void ImpactChart::showHint(bool hovered, int place)
         QToolTip::showText(QCursor::pos(), text, this);
 }
 
+bool ImpactChart::event(QEvent *event)
+{
+    // Off the bars the chart has nothing to say: the window's own tool tip stays away.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    return QChartView::event(event);
+}
+
 QSize ImpactChart::sizeHint() const { return {400, 300}; }
 
 QSize ImpactChart::minimumSizeHint() const

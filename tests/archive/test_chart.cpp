@@ -11,6 +11,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QGraphicsTextItem>
+#include <QHelpEvent>
 #include <QChart>
 #include <QElapsedTimer>
 #include <QGraphicsScene>
@@ -335,6 +336,10 @@ TEST_F(ChartTest, TitlesHintsAndNumbersFollowTheLanguageAndLocale)
         EXPECT_EQ(chart.toolTip(), chart.barHint(1));
         Q_EMIT series->barSets().value(0)->hovered(false, 2);
         EXPECT_TRUE(chart.toolTip().isEmpty());
+        // Off the bars the tool tip request stops at the chart: the window's own never shows.
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), chart.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&chart, &help);
+        EXPECT_TRUE(help.isAccepted());
 
         const QStringList numbers = axisNumbers();
         ASSERT_FALSE(numbers.isEmpty());
