@@ -18,6 +18,7 @@
 #include "device/WorkerMessages.h"
 #include "lang/CheckedFile.h"
 #include "lang/IniFile.h"
+#include "lang/Mnemonic.h"
 #include "lang/Paths.h"
 #include "lang/TextHolders.h"
 #include "screen/ScreenWindow.h"
@@ -32,6 +33,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -114,6 +116,7 @@ void TForm1::createActions()
     DownloadArchive = makeAction(this, "DownloadArchive");
     // The instrument's own operations carry the program's own pictures (ActionIcons.h).
     DownloadArchive->setIcon(ownIcon("download"));
+    DownloadArchive->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     connect(DownloadArchive, &QAction::triggered, this, &TForm1::ReadFromDeviceExecute);
     Objects = makeAction(this, "Objects");
     Objects->setIcon(ownIcon("objects"));
@@ -142,6 +145,8 @@ void TForm1::createActions()
     connect(Save, &QAction::triggered, this, &TForm1::SaveExecute);
     SaveAs = makeAction(this, "SaveAs");
     SaveAs->setIcon(themeOrOwnIcon("document-save-as", "saveas"));
+    // Written out: the platform's standard keys for these are empty on Windows.
+    SaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     connect(SaveAs, &QAction::triggered, this, &TForm1::SaveAsExecute);
     RecoveredArchives = makeAction(this, "RecoveredArchives");
     connect(RecoveredArchives, &QAction::triggered, this, &TForm1::RecoveredArchivesExecute);
@@ -156,6 +161,8 @@ void TForm1::createActions()
     Exit = makeAction(this, "Exit");
     Exit->setIcon(themeOrOwnIcon("application-exit", "exit"));
     Exit->setMenuRole(QAction::QuitRole);
+    Exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // The same way out as the title bar's close button, with its question about unfiled rows.
     connect(Exit, &QAction::triggered, this, &QWidget::close);
 
     Language = makeAction(this, "Language");
@@ -213,6 +220,11 @@ void TForm1::createMenus()
     MM_File->addAction(Print);
     MM_File->addSeparator();
     MM_File->addAction(Exit);
+
+    // The instrument's operations, the same actions as the tool bar's.
+    MM_Instrument = menuBar()->addMenu(QString());
+    MM_Instrument->setObjectName(QStringLiteral("MM_Instrument"));
+    MM_Instrument->addActions({DownloadArchive, Objects, Materials, Screenshot, TimeSynch});
 
     MM_Settings = menuBar()->addMenu(QString());
     MM_Settings->setObjectName(QStringLiteral("MM_Settings"));
@@ -309,6 +321,7 @@ void TForm1::UpdateLang(int language)
     fillMes(t, Mes());
     setToolTip(t.Header);
     MM_File->setTitle(t.File);
+    MM_Instrument->setTitle(t.Instrument);
     New->setText(t.New);
     Open->setText(t.Open);
     Save->setText(t.Save);
@@ -358,6 +371,28 @@ void TForm1::UpdateLang(int language)
     DBGridEh->setHint(Mes().ArhivIzmereniy);
     applyArchiveTitles(*MemTableEh, Mes(), options.Dimension());
     updateCaption();
+    completeMnemonics();
+}
+
+void TForm1::completeMnemonics()
+{
+    const auto completeIn = [](const QList<QAction *> &all) {
+        QList<QAction *> entries;
+        QStringList texts;
+        for (QAction *a : all) {
+            if (a->isSeparator() || a->text().isEmpty())
+                continue;
+            entries << a;
+            texts << a->text();
+        }
+        const QStringList done = mnemonic::complete(texts);
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            if (done[i] != texts[i])
+                entries[i]->setText(done[i]);
+    };
+    completeIn(menuBar()->actions());
+    for (QMenu *menu : menuBar()->findChildren<QMenu *>())
+        completeIn(menu->actions());
 }
 
 void TForm1::updateCaption()

@@ -76,7 +76,7 @@ public:
     QAction *Language, *Russian, *English, *MinimizeToTray, *Skin, *Dimension, *MPa, *kgs_cm2;
     QAction *Information, *WWW, *About;
     QAction *EnebleSkin, *RefreshSkin, *IsSaveCurrentData, *DeleteRecord;
-    QMenu *MM_File, *MM_Settings, *MM_Language, *MM_Skin, *MM_Dimension, *MM_Help;
+    QMenu *MM_File, *MM_Instrument, *MM_Settings, *MM_Language, *MM_Skin, *MM_Dimension, *MM_Help;
     QToolBar *ToolBar1;
     QSystemTrayIcon *TrayIcon;
 
@@ -173,6 +173,8 @@ private:
     void createActions();
     void createMenus();
     void createToolBar();
+    // Entries whose texts carry no mnemonic get the first letter still free in their menu.
+    void completeMnemonics();
     void switchUnit(int dimension);
     void FormResize();
     void markUnsaved(); // rows came or went in a named archive

@@ -113,6 +113,7 @@ void TForm1::SkinInit()
     // A stored position whose skin file is gone falls back to the native look.
     const int stored = options.SkinNum();
     entries.value(stored < entries.size() ? stored : 0)->setChecked(true);
+    completeMnemonics();
     EnebleSkinExecute();
 }
 

@@ -21,11 +21,13 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace skeram {
@@ -58,7 +60,8 @@ ArchiveGrid::ArchiveGrid(QWidget *parent) : QWidget(parent)
     layout->addWidget(panel);
 
     splitter_ = new QSplitter(Qt::Vertical, this);
-    splitter_->setChildrenCollapsible(true);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->installEventFilter(this);
     view_ = new QTableView(splitter_);
     view_->setObjectName(QStringLiteral("DBGridEh"));
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -102,6 +105,14 @@ ArchiveGrid::ArchiveGrid(QWidget *parent) : QWidget(parent)
     splitter_->setStretchFactor(1, 0);
     splitter_->setSizes({kDetailHeight * 2, kDetailHeight});
     layout->addWidget(splitter_, 1);
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] {
+        const int h = splitter_->height();
+        if (h <= 0)
+            return;
+        detailShare_ = std::clamp(static_cast<double>(splitter_->sizes().value(1)) / h, 0.0, kMostDetailShare);
+        if (splitter_->sizes().value(1) < leastDetailHeight(h))
+            placeSplitter(); // back to the chart's third
+    });
 
     // The row indicator's title cell: a drop-down with the grid's own commands.
     indicator_ = new QToolButton(view_);
@@ -210,7 +221,10 @@ void ArchiveGrid::setProxy(ArchiveProxy *proxy)
         // The first rows that arrive get a current row, so the chart shows something at once.
         if (!view_->currentIndex().isValid() && proxy_->rowCount() > 0)
             view_->setCurrentIndex(proxy_->index(0, 0));
+        highlightCurrentRow();
     });
+    // A sort keeps the current measurement; it stays highlighted and in sight.
+    connect(proxy, &QAbstractItemModel::layoutChanged, this, [this] { highlightCurrentRow(); });
     connect(view_->verticalHeader(), &QHeaderView::sectionResized, this,
             [this](int logical, int, int size) { frozen_->setRowHeight(logical, size); });
     frozen_->verticalHeader()->setDefaultSectionSize(view_->verticalHeader()->defaultSectionSize());
@@ -235,6 +249,7 @@ void ArchiveGrid::retranslateDetail()
     detail_->setTabText(1, t.Handle);
     impactFigures_->retranslate();
     statistics_->retranslate();
+    chart_->retranslate();
 }
 
 void ArchiveGrid::setUnit(Unit unit)
@@ -272,6 +287,20 @@ void ArchiveGrid::keepACurrentRow()
         view_->setCurrentIndex(proxy_->index(0, 0)); // its chart follows
     else
         showCurrentRowChart();
+    highlightCurrentRow();
+}
+
+// The row the chart shows is the highlighted one: a current row that lost its highlight (its
+// neighbour was deleted, the search hid the highlighted one, Ctrl moved the cursor alone) takes it.
+void ArchiveGrid::highlightCurrentRow()
+{
+    QItemSelectionModel *selection = view_->selectionModel();
+    const QModelIndex current = view_->currentIndex();
+    if (!selection || !current.isValid())
+        return;
+    if (!selection->isRowSelected(current.row(), QModelIndex()))
+        selection->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view_->scrollTo(current);
 }
 
 void ArchiveGrid::showCurrentRowChart()
@@ -447,19 +476,14 @@ void ArchiveGrid::syncFrozenGeometry()
 void ArchiveGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (!splitterPlaced_ && splitter_->height() > 0) {
-        // The chart takes at most 300 pixels and never more than 40 % of the grid.
-        splitterPlaced_ = true;
-        const int h = splitter_->height();
-        const int chart = std::min(kDetailHeight, h * 2 / 5);
-        splitter_->setSizes({h - chart, chart});
-    }
     fitColumns();
 }
 
 bool ArchiveGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize && (watched == view_ || watched == view_->viewport())) {
+    if (event->type() == QEvent::Resize && watched == splitter_) {
+        placeSplitter(); // the shares stay as they were: a taller window grows both
+    } else if (event->type() == QEvent::Resize && (watched == view_ || watched == view_->viewport())) {
         fitColumns();
         applyScrollBarRule();
     } else if (event->type() == QEvent::KeyPress && (watched == view_ || watched == frozen_)) {
@@ -479,6 +503,17 @@ bool ArchiveGrid::eventFilter(QObject *watched, QEvent *event)
         }
         if (key->matches(QKeySequence::Paste))
             return true;
+        const bool moves = key->key() == Qt::Key_Home || key->key() == Qt::Key_End || key->key() == Qt::Key_Up ||
+                           key->key() == Qt::Key_Down || key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
+        if (moves && (key->modifiers() & Qt::ControlModifier) && !(key->modifiers() & Qt::ShiftModifier) && !resendingKey_) {
+            // With Ctrl the view moves its cursor and leaves the highlight behind; here the
+            // highlight (and with it the chart) goes along.
+            resendingKey_ = true;
+            QApplication::sendEvent(view_, event);
+            resendingKey_ = false;
+            highlightCurrentRow();
+            return true;
+        }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             // Enter moves on like Tab.
             QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, key->modifiers() & ~Qt::KeypadModifier);
@@ -490,63 +525,6 @@ bool ArchiveGrid::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-bool ArchiveGrid::saveLayout(IniFile &ini, const QString &section) const
-{
-    const QHeaderView *h = view_->horizontalHeader();
-    for (int c = 0; c < ArchiveFieldCount; ++c) {
-        const QString key = QStringLiteral("DBGridEh.") + QString::fromLatin1(archiveFields()[static_cast<size_t>(c)].name);
-        int sort = 0;
-        if (h->sortIndicatorSection() == c)
-            sort = h->sortIndicatorOrder() == Qt::AscendingOrder ? 1 : 2;
-        const QString value = QStringLiteral("%1,%2,%3,%4")
-                                  .arg(view_->isColumnHidden(c) ? 0 : view_->columnWidth(c))
-                                  .arg(h->visualIndex(c))
-                                  .arg(view_->isColumnHidden(c) ? 0 : 1)
-                                  .arg(sort);
-        if (!ini.writeString(section, key, value))
-            return false;
-    }
-    return ini.writeString(section, QStringLiteral("(Default)"),
-                           QStringLiteral("%1,1").arg(view_->verticalHeader()->defaultSectionSize()));
-}
-
-void ArchiveGrid::restoreLayout(const IniFile &ini, const QString &section)
-{
-    auto numbers = [&](const QString &key) {
-        QList<int> out;
-        for (const QString &part : ini.readString(section, key, QString()).split(u',', Qt::SkipEmptyParts)) {
-            int v = 0;
-            if (!IniFile::parseInteger(part.trimmed(), v))
-                return QList<int>();
-            out << v;
-        }
-        return out;
-    };
-    const QList<int> def = numbers(QStringLiteral("(Default)"));
-    if (!def.isEmpty() && def[0] >= 12 && def[0] <= 200) {
-        view_->verticalHeader()->setDefaultSectionSize(def[0]);
-        frozen_->verticalHeader()->setDefaultSectionSize(def[0]);
-    }
-    if (!proxy_)
-        return;
-    // Column widths become the weights the grid shares its width by; the sort marker sorts.
-    bool anyWidth = false;
-    for (int c = 0; c < kVisibleFieldCount; ++c) {
-        const QList<int> v = numbers(QStringLiteral("DBGridEh.") + QString::fromLatin1(archiveFields()[static_cast<size_t>(c)].name));
-        if (v.size() < 4)
-            continue;
-        if (v[0] > 0 && v[0] < 10000) {
-            weights_[static_cast<size_t>(c)] = v[0];
-            anyWidth = true;
-            autoWeights_ = false;
-        }
-        if (v[3] == 1 || v[3] == 2)
-            view_->sortByColumn(c, v[3] == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
-    }
-    if (anyWidth)
-        fitColumns();
 }
 
 } // namespace skeram

@@ -69,6 +69,13 @@ public:
     bool saveLayout(IniFile &ini, const QString &section) const;
     void restoreLayout(const IniFile &ini, const QString &section);
 
+    // The detail pane's share of the height below the search panel. The chart never gets less than
+    // a third of it; the operator's share (a splitter drag) is kept through resizes and stored.
+    // The operator may give the detail pane more of the height, up to all but a quarter.
+    static constexpr double kMostDetailShare = 0.75;
+    double detailShare() const { return detailShare_; }
+    void setDetailShare(double share);
+
     // The source row of the grid's current row, or -1.
     int currentSourceRow() const;
 
@@ -86,7 +93,10 @@ private:
     void updateAutoWeights();
     void showCurrentRowChart();
     void keepACurrentRow();
+    void highlightCurrentRow();
     void showIndicatorMenu(const QPoint &globalPos);
+    void placeSplitter();
+    int leastDetailHeight(int splitterHeight) const;
 
     ArchiveProxy *proxy_ = nullptr;
     QLabel *searchLabel_ = nullptr;
@@ -102,9 +112,10 @@ private:
     Unit unit_ = Unit::MPa;
     std::vector<double> weights_;
     bool fitting_ = false;
-    bool splitterPlaced_ = false;
+    double detailShare_ = 0.5;
     bool autoWeights_ = true;
     int openedRowCount_ = 0;
+    bool resendingKey_ = false;
     int lang_ = 0;
 };
 

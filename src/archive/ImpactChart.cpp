@@ -2,16 +2,19 @@
 
 #include "archive/ChartScale.h"
 #include "archive/ImpactList.h"
+#include "lang/TextHolders.h"
 
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QCursor>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QRubberBand>
+#include <QToolTip>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -55,6 +58,9 @@ ImpactChart::ImpactChart(QWidget *parent) : QChartView(parent)
     chart_->setMargins(QMargins(2, 6, 10, 2));
     chart_->setAnimationOptions(QChart::NoAnimation);
     chart_->setLocalizeNumbers(true);
+    locale_ = QLocale::system();
+    locale_.setNumberOptions(QLocale::OmitGroupSeparator);
+    chart_->setLocale(locale_);
 
     bars_ = new QBarSet(QString());
     bars_->setPen(Qt::NoPen);
@@ -66,6 +72,7 @@ ImpactChart::ImpactChart(QWidget *parent) : QChartView(parent)
     series_->setLabelsVisible(false);
     series_->append(bars_);
     chart_->addSeries(series_);
+    connect(bars_, &QBarSet::hovered, this, &ImpactChart::showHint);
 
     const QFont labelFont(QStringLiteral("Verdana"), 8);
     left_ = new QValueAxis;
@@ -104,7 +111,60 @@ ImpactChart::ImpactChart(QWidget *parent) : QChartView(parent)
 
     dark_ = palette().color(QPalette::WindowText).lightness() > palette().color(QPalette::Window).lightness();
     applyColours();
+    retranslate();
     clear();
+}
+
+void ImpactChart::retranslate()
+{
+    const TMesStatistics &t = MesStatistics();
+    bottom_->setTitleText(t.ImpactNumber);
+    // The bars are the impacts' values as the instrument gives them, in MPa.
+    const QString unit = Mes().Dimension[0];
+    left_->setTitleText(unit.isEmpty() ? t.ImpactValue : t.ImpactValue + QStringLiteral(", ") + unit);
+}
+
+QString ImpactChart::leftTitle() const { return left_->titleText(); }
+QString ImpactChart::bottomTitle() const { return bottom_->titleText(); }
+
+void ImpactChart::setNumberLocale(QLocale locale)
+{
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    locale_ = locale;
+    chart_->setLocale(locale_);
+}
+
+QString ImpactChart::barHint(int i) const
+{
+    if (i < 0 || i >= values_.size())
+        return {};
+    const TMesStatistics &t = MesStatistics();
+    if (t.ImpactHint.isEmpty())
+        return {}; // before the first retranslation
+    const double v = values_.at(i);
+    const QString value = std::isfinite(v) ? locale_.toString(v, 'f', 1) : QStringLiteral("—");
+    return t.ImpactHint.arg(i + 1).arg(value, Mes().Dimension[0], marks_.at(i) ? t.ImpactMarked : t.ImpactOrdinary);
+}
+
+void ImpactChart::showHint(bool hovered, int place)
+{
+    // Place 0 is the empty bar before the first impact.
+    const QString text = hovered ? barHint(place - 1) : QString();
+    setToolTip(text);
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(QCursor::pos(), text, this);
+}
+
+bool ImpactChart::event(QEvent *event)
+{
+    // Off the bars the chart has nothing to say: the window's own tool tip stays away.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    return QChartView::event(event);
 }
 
 QSize ImpactChart::sizeHint() const { return {400, 300}; }
@@ -122,10 +182,7 @@ void ImpactChart::clear()
     bars_->remove(0, bars_->count());
     resetZoom();
     FitOnRelease = true;
-    SetOptimalTopMarginToLeftAxis();
-    SetOptimalBottomMarginToLeftAxis();
-    SetOptimalLeftMarginToBottomAxis();
-    SetOptimalRightMarginToBottomAxis();
+    fitAll();
 }
 
 void ImpactChart::showRow(const QByteArray &impacts, int numberImp)
@@ -153,10 +210,7 @@ void ImpactChart::showRow(const QByteArray &impacts, int numberImp)
     }
     resetZoom();
     FitOnRelease = true;
-    SetOptimalTopMarginToLeftAxis();
-    SetOptimalBottomMarginToLeftAxis();
-    SetOptimalLeftMarginToBottomAxis();
-    SetOptimalRightMarginToBottomAxis();
+    fitAll();
 }
 
 QColor ImpactChart::barColor(int i) const { return marks_.at(i) ? kMarked : kOrdinary; }
@@ -218,62 +272,54 @@ bool ImpactChart::zoomIsDrawable(const QRectF &band) const
            drawable(std::min(a.y(), b.y()), std::max(a.y(), b.y()));
 }
 
-void ImpactChart::fittedLeft(double &newMin, double &newMax) const
+chartscale::Range ImpactChart::fittedRange(const QValueAxis *axis) const
 {
-    const Range r = fitted(values_);
-    newMin = r.min;
-    newMax = r.max;
+    if (axis == left_)
+        return fitted(values_);
+    return values_.isEmpty() ? fitted({}) : fitted({1.0, static_cast<double>(values_.size())});
 }
 
-void ImpactChart::fittedBottom(double &newMin, double &newMax) const
+chartscale::Range ImpactChart::automaticBottomRange() const
 {
-    const Range r = values_.isEmpty() ? fitted({}) : fitted({1.0, static_cast<double>(values_.size())});
-    newMin = r.min;
-    newMax = r.max;
+    // Each bar in a slot of its own, the first and the last at the plot's edges.
+    if (values_.isEmpty())
+        return {kEmptyMin, kEmptyMax};
+    return {0.5, static_cast<double>(values_.size()) + 0.5};
 }
 
-// Each routine sets its own bound first when the axis allows it, else the opposite bound first,
-// so that no step ever asks for a minimum above the maximum (or one the chart cannot draw).
-void ImpactChart::fitUpperBound(QValueAxis *axis, double newMin, double newMax)
+// Sets one bound of an axis to its fitted value, first the opposite bound where the axis would
+// otherwise refuse it, so that no step ever asks for a minimum above the maximum (or one the
+// chart cannot draw). A bottom axis that still scales by itself shows its automatic range.
+void ImpactChart::fitAxis(QValueAxis *axis, Bound bound)
 {
-    if (!drawable(axis->min(), newMax))
-        setAxisMin(axis, newMin);
-    setAxisMax(axis, newMax);
+    if (axis == bottom_ && bottomAutomatic_) {
+        const Range r = automaticBottomRange();
+        applyRange(bottom_, r.min, r.max);
+        return;
+    }
+    const Range r = fittedRange(axis);
+    if (bound == Bound::Upper) {
+        if (!drawable(axis->min(), r.max))
+            setAxisMin(axis, r.min);
+        setAxisMax(axis, r.max);
+    } else {
+        if (!drawable(r.min, axis->max()))
+            setAxisMax(axis, r.max);
+        setAxisMin(axis, r.min);
+    }
 }
 
-void ImpactChart::fitLowerBound(QValueAxis *axis, double newMin, double newMax)
-{
-    if (!drawable(newMin, axis->max()))
-        setAxisMax(axis, newMax);
-    setAxisMin(axis, newMin);
-}
+void ImpactChart::SetOptimalTopMarginToLeftAxis() { fitAxis(left_, Bound::Upper); }
+void ImpactChart::SetOptimalBottomMarginToLeftAxis() { fitAxis(left_, Bound::Lower); }
+void ImpactChart::SetOptimalLeftMarginToBottomAxis() { fitAxis(bottom_, Bound::Lower); }
+void ImpactChart::SetOptimalRightMarginToBottomAxis() { fitAxis(bottom_, Bound::Upper); }
 
-void ImpactChart::SetOptimalTopMarginToLeftAxis()
+void ImpactChart::fitAll()
 {
-    double newMin, newMax;
-    fittedLeft(newMin, newMax);
-    fitUpperBound(left_, newMin, newMax);
-}
-
-void ImpactChart::SetOptimalBottomMarginToLeftAxis()
-{
-    double newMin, newMax;
-    fittedLeft(newMin, newMax);
-    fitLowerBound(left_, newMin, newMax);
-}
-
-void ImpactChart::SetOptimalLeftMarginToBottomAxis()
-{
-    double newMin, newMax;
-    fittedBottom(newMin, newMax);
-    fitLowerBound(bottom_, newMin, newMax);
-}
-
-void ImpactChart::SetOptimalRightMarginToBottomAxis()
-{
-    double newMin, newMax;
-    fittedBottom(newMin, newMax);
-    fitUpperBound(bottom_, newMin, newMax);
+    SetOptimalTopMarginToLeftAxis();
+    SetOptimalBottomMarginToLeftAxis();
+    SetOptimalLeftMarginToBottomAxis();
+    SetOptimalRightMarginToBottomAxis();
 }
 
 double ImpactChart::tickStep(const QValueAxis *axis, double min, double max) const
@@ -373,6 +419,7 @@ void ImpactChart::ChartMouseDown(Qt::MouseButton button, QPoint p)
         else
             AxisDrag = 0;
     } else if (PressZone == 2) {
+        bottomAutomatic_ = false; // the operator takes over the bottom axis
         const double max = bottom_->max(), min = bottom_->min();
         const double xv = min + (x - plot.left()) / plot.width() * (max - min);
         AxisDrag = xv < (max + min) / 2 ? 1 : 2;
@@ -453,10 +500,7 @@ void ImpactChart::ChartDblClick() { FitOnRelease = true; }
 void ImpactChart::ChartUndoZoom()
 {
     resetZoom();
-    SetOptimalTopMarginToLeftAxis();
-    SetOptimalBottomMarginToLeftAxis();
-    SetOptimalLeftMarginToBottomAxis();
-    SetOptimalRightMarginToBottomAxis();
+    fitAll();
 }
 
 void ImpactChart::setDark(bool dark)

@@ -2,10 +2,15 @@
 // The impact chart of the grid's detail pane: one bar per impact of the current row, blue for an
 // ordinary impact and red for a marked one. The axes are fitted to the bars with a 20 % margin;
 // each axis bound can be dragged in the label strip beside or below the plot, a rectangle drawn
-// inside the plot zooms, and a right click undoes the zoom and refits the axes.
+// inside the plot zooms, and a right click undoes the zoom and refits the axes. The bottom axis
+// scales by itself (a slot per bar) until the first press below the plot; from then on it is
+// fitted and dragged like the left one. Hovering a bar names the impact, its value and its mark.
+
+#include "archive/ChartScale.h"
 
 #include <QChartView>
 #include <QList>
+#include <QLocale>
 
 class QBarSeries;
 class QBarSet;
@@ -27,6 +32,18 @@ public:
     // the bars keep their colours. Follows the palette by itself; callable to force it.
     void setDark(bool dark);
     bool isDark() const { return dark_; }
+
+    // The axis titles and the hover texts, from the language holders.
+    void retranslate();
+    // The numbers' locale (decimal mark and minus sign; never a group separator). By default the
+    // system's, as the grid's.
+    void setNumberLocale(QLocale locale);
+    // What hovering bar i (from 0) shows: its number, value and mark.
+    QString barHint(int i) const;
+    QString leftTitle() const;
+    QString bottomTitle() const;
+    // True until the first left press below the plot.
+    bool bottomAutomatic() const { return bottomAutomatic_; }
 
     // The four fitting routines: each sets one bound of an axis to its fitted value.
     void SetOptimalTopMarginToLeftAxis();
@@ -59,6 +76,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -78,11 +96,12 @@ private:
     bool setAxisMin(QValueAxis *axis, double v);
     bool setAxisMax(QValueAxis *axis, double v);
     void applyRange(QValueAxis *axis, double min, double max);
-    // Fit one bound of an axis, setting the opposite bound first where the order demands it.
-    void fitUpperBound(QValueAxis *axis, double newMin, double newMax);
-    void fitLowerBound(QValueAxis *axis, double newMin, double newMax);
-    void fittedLeft(double &newMin, double &newMax) const;
-    void fittedBottom(double &newMin, double &newMax) const;
+        enum class Bound { Lower, Upper };
+    void fitAxis(QValueAxis *axis, Bound bound);
+    void fitAll(); // top, bottom, left, right
+    chartscale::Range fittedRange(const QValueAxis *axis) const;
+    chartscale::Range automaticBottomRange() const;
+    void showHint(bool hovered, int place);
     double tickStep(const QValueAxis *axis, double min, double max) const;
     void updateTicks(QValueAxis *axis);
     void updateTicks();
@@ -102,6 +121,8 @@ private:
     bool followPalette_ = true;
     bool applyingColours_ = false;
     bool holdTicks_ = false; // while Qt resets a zoom
+    bool bottomAutomatic_ = true;
+    QLocale locale_;
 
     int LastMouseX = 0;
     int LastMouseY = 0;

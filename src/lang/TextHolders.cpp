@@ -1,6 +1,7 @@
 #include "lang/TextHolders.h"
 
 #include "lang/IniFile.h"
+#include "lang/Mnemonic.h"
 #include "lang/Paths.h"
 
 #include <cerrno>
@@ -39,40 +40,40 @@ QString &item(typename MemberOf<decltype(M)>::Class &h)
     return (h.*M)[I];
 }
 
-// ---- "MainForm": 68 keys in reading order -------------------------------------------------
+// ---- "MainForm": 69 keys in reading order -------------------------------------------------
 
 using MF = MainFormTexts;
 constexpr const char *kMainFormSection = "MainForm";
 constexpr Text<MF> kMainForm[] = {
     {"Header", "СКЕРА-М-1.0", field<&MF::Header>},
-    {"File", "Файл", field<&MF::File>},
-    {"New", "Создать", field<&MF::New>},
-    {"Open", "Открыть", field<&MF::Open>},
-    {"Save", "Сохранить", field<&MF::Save>},
-    {"SaveAs", "Сохранить как...", field<&MF::SaveAs>},
-    {"ExportToExcel", "Экспорт в Excel", field<&MF::ExportToExcel>},
-    {"Print", "Печать", field<&MF::Print>},
-    {"Exit", "Выход", field<&MF::Exit>},
-    {"Settings", "Настройки", field<&MF::Settings>},
-    {"Language", "Язык", field<&MF::Language>},
-    {"Russian", "Русский", field<&MF::Russian>},
-    {"English", "Английский", field<&MF::English>},
-    {"MinimizeToTray", "Свернуть в трей", field<&MF::MinimizeToTray>},
-    {"Skin", "Скин", field<&MF::Skin>},
-    {"Dimension", "Единицы измерения", field<&MF::Dimension>},
-    {"Help", "Помощь", field<&MF::Help>},
-    {"Information", "Справка", field<&MF::Information>},
-    {"WebSite", "Вебсайт", field<&MF::WebSite>},
-    {"About", "О приборе", field<&MF::About>},
-    {"Download", "Загрузить", field<&MF::Download>},
+    {"File", "&Файл", field<&MF::File>},
+    {"New", "&Создать", field<&MF::New>},
+    {"Open", "&Открыть", field<&MF::Open>},
+    {"Save", "Со&хранить", field<&MF::Save>},
+    {"SaveAs", "Сохранить &как...", field<&MF::SaveAs>},
+    {"ExportToExcel", "&Экспорт в Excel", field<&MF::ExportToExcel>},
+    {"Print", "&Печать", field<&MF::Print>},
+    {"Exit", "В&ыход", field<&MF::Exit>},
+    {"Settings", "&Настройки", field<&MF::Settings>},
+    {"Language", "&Язык", field<&MF::Language>},
+    {"Russian", "&Русский", field<&MF::Russian>},
+    {"English", "&Английский", field<&MF::English>},
+    {"MinimizeToTray", "&Свернуть в трей", field<&MF::MinimizeToTray>},
+    {"Skin", "С&кин", field<&MF::Skin>},
+    {"Dimension", "&Единицы измерения", field<&MF::Dimension>},
+    {"Help", "По&мощь", field<&MF::Help>},
+    {"Information", "&Справка", field<&MF::Information>},
+    {"WebSite", "&Вебсайт", field<&MF::WebSite>},
+    {"About", "&О приборе", field<&MF::About>},
+    {"Download", "&Загрузить", field<&MF::Download>},
     {"DownloadHidl", "Загрузить архив из прибора", field<&MF::DownloadHidl>},
-    {"Objects", "Объекты", field<&MF::Objects>},
+    {"Objects", "&Объекты", field<&MF::Objects>},
     {"ObjectsHidl", "Настройка объектов в приборе", field<&MF::ObjectsHidl>},
-    {"Materials", "Материалы", field<&MF::Materials>},
+    {"Materials", "&Материалы", field<&MF::Materials>},
     {"MaterialsHidl", "Настройка материалов в приборе", field<&MF::MaterialsHidl>},
-    {"Screenshot", "Скриншот", field<&MF::Screenshot>},
+    {"Screenshot", "&Скриншот", field<&MF::Screenshot>},
     {"ScreenHidl", "Снимок с экрана прибора", field<&MF::ScreenHidl>},
-    {"TimeSynch", "Синхронизация", field<&MF::TimeSynch>},
+    {"TimeSynch", "Син&хронизация", field<&MF::TimeSynch>},
     {"TimeSynchHidl", "Синхронизация Времени с ПК", field<&MF::TimeSynchHidl>},
     {"TimeIsSuccessful", "Время установлено", field<&MF::TimeIsSuccessful>},
     {"UnLoadSkin", "Не удалось загрузить Скин", field<&MF::UnLoadSkin>},
@@ -102,7 +103,7 @@ constexpr Text<MF> kMainForm[] = {
     {"FileNotWritten", "Не удалось записать файл", field<&MF::FileNotWritten>},
     {"RecoveryNotWritten", "Загруженные измерения не сохранены ни в одном файле, а записать их резервную копию не удалось.", field<&MF::RecoveryNotWritten>},
     {"SaveUnderOtherName", "Сохранить их под другим именем? Без сохранения они будут потеряны.", field<&MF::SaveUnderOtherName>},
-    {"RecoveredArchives", "Восстановленные архивы…", field<&MF::RecoveredArchives>},
+    {"RecoveredArchives", "&Восстановленные архивы…", field<&MF::RecoveredArchives>},
     {"RecoveredFound", "Есть восстановленные архивы (Файл → Восстановленные архивы…):", field<&MF::RecoveredFound>},
     {"DeleteFile", "Удалить", field<&MF::DeleteFile>},
     {"DeleteFileQuestion", "Удалить файл", field<&MF::DeleteFileQuestion>},
@@ -117,8 +118,9 @@ constexpr Text<MF> kMainForm[] = {
     {"ExportDialog", "Экспорт в Excel", field<&MF::ExportDialog>},
     {"ArchiveFiles", "СКЕРА-M-1.0", field<&MF::ArchiveFiles>},
     {"AllFiles", "Все Файлы", field<&MF::AllFiles>},
+    {"Instrument", "&Прибор", field<&MF::Instrument>},
 };
-static_assert(std::size(kMainForm) == 68);
+static_assert(std::size(kMainForm) == 69);
 
 // ---- "LibUSB": 31 keys in slot order ------------------------------------------------------
 
@@ -295,6 +297,11 @@ constexpr Text<ST> kStatistics[] = {
     {"Note", "Примечание", field<&ST::Note>},
     {"Range", "Размах", field<&ST::Range>},
     {"Marked", "Отмечено", field<&ST::Marked>},
+    {"ImpactNumber", "Номер удара", field<&ST::ImpactNumber>},
+    {"ImpactValue", "Значение удара", field<&ST::ImpactValue>},
+    {"ImpactHint", "Удар %1: %2 %3, %4", field<&ST::ImpactHint>},
+    {"ImpactMarked", "отмечен", field<&ST::ImpactMarked>},
+    {"ImpactOrdinary", "не отмечен", field<&ST::ImpactOrdinary>},
 };
 
 // ---- reading ------------------------------------------------------------------------------
@@ -408,7 +415,7 @@ void fillMes(const MainFormTexts &t, TMes &mes)
     mes.ExportError = t.ExportError;
     mes.FileThisName = t.FileThisName;
     mes.ThereExists = t.ThereExists;
-    mes.Save = t.Save;
+    mes.Save = mnemonic::plain(t.Save);
     mes.Error = t.Error;
     mes.Warning = t.Warning;
     mes.DBHand = t.DBHand;
@@ -419,7 +426,7 @@ void fillMes(const MainFormTexts &t, TMes &mes)
     mes.FileNotWritten = t.FileNotWritten;
     mes.RecoveryNotWritten = t.RecoveryNotWritten;
     mes.SaveUnderOtherName = t.SaveUnderOtherName;
-    mes.RecoveredArchives = t.RecoveredArchives;
+    mes.RecoveredArchives = mnemonic::plain(t.RecoveredArchives);
     mes.RecoveredFound = t.RecoveredFound;
     mes.DeleteFile = t.DeleteFile;
     mes.DeleteFileQuestion = t.DeleteFileQuestion;

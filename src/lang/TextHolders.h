@@ -29,6 +29,8 @@ struct MainFormTexts {
     QString NoHelp, HelpNotOpened;
     // The file dialogs: titles, and the names of their filters (the patterns are the program's).
     QString OpenDialog, SaveAsDialog, ExportDialog, ArchiveFiles, AllFiles;
+    // The menu of the instrument's operations. Menu texts mark their mnemonic with '&'.
+    QString Instrument;
 
     bool operator==(const MainFormTexts &) const = default;
 };
@@ -115,6 +117,9 @@ struct TMesAbout {
 struct TMesStatistics {
     QString Handle, Impacts, AllRows, FoundRows, SelectedRows, Rows, Count, Mean, Median, Stdev, CV, Min, Max,
         Characteristic, Class, Excluded, Indicative, Note, Range, Marked;
+    // The impact chart: its axes' titles and what hovering a bar shows ("%1" number, "%2" value,
+    // "%3" unit, "%4" whether it is marked).
+    QString ImpactNumber, ImpactValue, ImpactHint, ImpactMarked, ImpactOrdinary;
 
     bool operator==(const TMesStatistics &) const = default;
 };
@@ -134,7 +139,7 @@ MainFormTexts readMainFormTexts(int lang);
 // The built-in Russian texts, whatever the language files say.
 MainFormTexts builtInMainFormTexts();
 TMesStatistics builtInStatisticsTexts();
-// Keeps the texts of TMes out of the main window's section.
+// Keeps the texts of TMes out of the main window's section, without the menus' mnemonic marks.
 void fillMes(const MainFormTexts &texts, TMes &mes);
 
 // The retranslate routines, each opening the language file anew.

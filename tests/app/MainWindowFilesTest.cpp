@@ -582,7 +582,7 @@ TEST_F(MainFiles, RecoveredArchivesAreNamedListedOpenedAndDeleted)
     EXPECT_TRUE(status.contains(QStringLiteral("Arhive 2024-01-01 10-00-00.skr")));
     EXPECT_TRUE(status.contains(QStringLiteral("Arhive 2024-02-01 10-00-00.skr")));
     EXPECT_TRUE(form->MM_File->actions().contains(form->RecoveredArchives));
-    EXPECT_EQ(form->RecoveredArchives->text(), QStringLiteral("Восстановленные архивы…"));
+    EXPECT_EQ(form->RecoveredArchives->text(), QStringLiteral("&Восстановленные архивы…"));
 
     RecoveredArchivesDialog list(*form);
     ASSERT_EQ(list.list()->count(), 2);

@@ -7,6 +7,7 @@
 #include "archive/StatisticsPanel.h"
 #include "archive/Units.h"
 #include "lang/IniFile.h"
+#include "lang/Mnemonic.h"
 #include "lang/TextHolders.h"
 #include "support/TestEnv.h"
 #include "ui/Dialogs.h"
@@ -20,7 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+#include <QToolBar>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -148,8 +153,9 @@ TEST_F(MainWindow, LanguageSwitchRetitlesEverything)
     f->EnglishExecute();
     EXPECT_EQ(f->windowTitle(), QStringLiteral("SKERA-M-1.0 - Arhive 3.skr*"));
     EXPECT_EQ(f->MemTableEh->title(F_Reliability), QStringLiteral("Strength, kgf/cm²"));
-    EXPECT_EQ(f->DownloadArchive->text(), QStringLiteral("Download"));
-    EXPECT_EQ(f->MM_File->title(), QStringLiteral("File"));
+    EXPECT_EQ(f->DownloadArchive->text(), QStringLiteral("&Download"));
+    EXPECT_EQ(f->MM_File->title(), QStringLiteral("&File"));
+    EXPECT_EQ(f->MM_Instrument->title(), QStringLiteral("&Instrument"));
     EXPECT_TRUE(f->English->isChecked());
     EXPECT_FALSE(f->Russian->isChecked());
     f->RussianExecute();
@@ -163,8 +169,9 @@ TEST_F(MainWindow, EnglishWithoutAFileKeepsTheRussianTexts)
     auto f = make();
     f->EnglishExecute();
     EXPECT_TRUE(f->English->isChecked());
-    EXPECT_EQ(f->MM_File->title(), QStringLiteral("File"));
-    EXPECT_EQ(f->MM_Settings->title(), QStringLiteral("Настройки"));
+    // A file without mnemonics: the menu still gives each entry a letter of its own.
+    EXPECT_EQ(f->MM_File->title(), QStringLiteral("&File"));
+    EXPECT_EQ(f->MM_Settings->title(), QStringLiteral("&Настройки"));
     EXPECT_EQ(f->DBGridEh->language(), 1); // the grid's own texts follow the language
 }
 
@@ -290,6 +297,197 @@ TEST_F(MainWindow, ScrollBarFollowsTheOpenedRowCount)
     f->resize(600, 410);
     QApplication::processEvents();
     EXPECT_EQ(f->DBGridEh->view()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+// The instrument's operations have a menu of their own: the very actions of the tool bar, so
+// that both are enabled and disabled together, with their pictures and keys.
+TEST_F(MainWindow, InstrumentMenuHoldsTheToolBarsActions)
+{
+    auto f = make();
+    const QList<QAction *> operations{f->DownloadArchive, f->Objects, f->Materials, f->Screenshot, f->TimeSynch};
+    EXPECT_EQ(f->MM_Instrument->actions(), operations);
+    EXPECT_EQ(f->ToolBar1->actions(), operations);
+    EXPECT_EQ(f->menuBar()->actions().value(1), f->MM_Instrument->menuAction()); // after File
+    for (const QAction *a : operations)
+        EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+    EXPECT_EQ(f->DownloadArchive->shortcut(), QKeySequence(QStringLiteral("Ctrl+D")));
+    EXPECT_EQ(f->SaveAs->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    EXPECT_EQ(f->Exit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_TRUE(f->MM_File->actions().contains(f->SaveAs));
+    EXPECT_TRUE(f->MM_File->actions().contains(f->Exit));
+}
+
+// Every menu and every entry has a letter of its own, in both languages, and the shipped language
+// files give the letters of all their menu texts themselves.
+TEST_F(MainWindow, EveryMenuEntryHasAMnemonicOfItsOwn)
+{
+    dir.copyFromBin(QStringLiteral("RUS.ini"));
+    dir.copyFromBin(QStringLiteral("ENG.ini"));
+    for (const char *skin : {"Concrete.qss", "Graphite.qss", "Sunlight.qss"})
+        dir.copyFromBin(QStringLiteral("Skins/") + QLatin1String(skin));
+    auto f = make();
+    for (const int lang : {0, 1}) {
+        SCOPED_TRACE(lang);
+        lang ? f->EnglishExecute() : f->RussianExecute();
+        QList<QList<QAction *>> menus{f->menuBar()->actions()};
+        for (const QMenu *menu : f->menuBar()->findChildren<QMenu *>())
+            menus << menu->actions();
+        EXPECT_GE(menus.size(), 8); // the bar, File, Instrument, Settings, Language, Skin, Units, Help
+        for (const QList<QAction *> &entries : std::as_const(menus)) {
+            QSet<QChar> letters;
+            for (const QAction *a : entries) {
+                if (a->isSeparator())
+                    continue;
+                const QChar letter = mnemonic::of(a->text());
+                EXPECT_FALSE(letter.isNull()) << a->text().toStdString();
+                EXPECT_FALSE(letters.contains(letter)) << a->text().toStdString();
+                letters.insert(letter);
+            }
+        }
+        const MainFormTexts t = readMainFormTexts(lang);
+        for (const QString *text : {&t.File, &t.New, &t.Open, &t.Save, &t.SaveAs, &t.ExportToExcel, &t.Print, &t.Exit,
+                                    &t.RecoveredArchives, &t.Instrument, &t.Download, &t.Objects, &t.Materials,
+                                    &t.Screenshot, &t.TimeSynch, &t.Settings, &t.Language, &t.Russian, &t.English,
+                                    &t.MinimizeToTray, &t.Skin, &t.Dimension, &t.Help, &t.Information, &t.WebSite,
+                                    &t.About})
+            EXPECT_FALSE(mnemonic::of(*text).isNull()) << text->toStdString();
+        // Outside the menus the texts read without the mark.
+        EXPECT_FALSE(Mes().Save.contains(u'&'));
+    }
+}
+
+// The chart keeps at least a third of the height below the search panel, a taller window grows
+// it too, and the operator's splitter position comes back after a restart.
+TEST_F(MainWindow, ChartKeepsAThirdAndTheSplitterPositionIsStored)
+{
+    const auto chartShare = [](const TForm1 &f) {
+        return static_cast<double>(f.DBGridEh->chart()->height()) / f.DBGridEh->splitter()->height();
+    };
+    {
+        auto f = make();
+        f->resize(1000, 640);
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+        QApplication::processEvents();
+        EXPECT_GE(chartShare(*f), 1.0 / 3 - 0.01);
+        const int before = f->DBGridEh->chart()->height();
+        f->resize(1000, 1000);
+        QApplication::processEvents();
+        EXPECT_GE(chartShare(*f), 1.0 / 3 - 0.01);
+        EXPECT_GT(f->DBGridEh->chart()->height(), before + 100);
+
+        // The operator moves the splitter: up keeps the place, down past the third stops there.
+        QSplitter *splitter = f->DBGridEh->splitter();
+        const auto drag = [&](double detailShare) {
+            const int h = splitter->height();
+            const int at = static_cast<int>(h * (1 - detailShare));
+            splitter->setSizes({at, h - at});
+            Q_EMIT splitter->splitterMoved(at, 1);
+        };
+        drag(0.7);
+        EXPECT_NEAR(f->DBGridEh->detailShare(), 0.7, 0.02);
+        f->resize(1000, 700);
+        QApplication::processEvents();
+        EXPECT_NEAR(static_cast<double>(splitter->sizes().value(1)) / splitter->height(), 0.7, 0.03);
+        drag(0.1);
+        EXPECT_GE(chartShare(*f), 1.0 / 3 - 0.01);
+        drag(0.6);
+        f->close();
+    }
+    EXPECT_NEAR(IniFile(dir.file(QStringLiteral("setting.ini"))).readInteger(QStringLiteral("DBGrid"), QStringLiteral("DetailShare"), 0),
+                600, 3);
+    {
+        auto f = make();
+        EXPECT_NEAR(f->DBGridEh->detailShare(), 0.6, 0.003);
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+        QApplication::processEvents();
+        QSplitter *splitter = f->DBGridEh->splitter();
+        EXPECT_NEAR(static_cast<double>(splitter->sizes().value(1)) / splitter->height(), 0.6, 0.03);
+    }
+    // A stored share that makes no sense keeps the default.
+    for (const char *stored : {"abc", "0", "-5", "5000"}) {
+        dir.write(QStringLiteral("setting.ini"), QByteArray("[DBGrid]\nDetailShare=") + stored + "\n");
+        auto f = make();
+        EXPECT_NEAR(f->DBGridEh->detailShare(), 0.5, 1e-9) << stored;
+    }
+}
+
+// The chart, the highlighted row and the grid's current row agree after keys, clicks, sorts,
+// searches, deletions, loading and downloads.
+TEST_F(MainWindow, ChartHighlightAndCurrentRowAlwaysAgree)
+{
+    // Each row's single impact is its number, so the chart tells which row it shows.
+    const auto numbered = [](int n) {
+        ArchiveRow r = row(n, 10.0 + n);
+        r.numberImp = 1;
+        const float v = static_cast<float>(n);
+        std::memcpy(r.impacts.data() + 8, &v, 4);
+        return r;
+    };
+    std::vector<ArchiveRow> rows;
+    for (int n = 1; n <= 40; ++n)
+        rows.push_back(numbered(n));
+    auto f = make();
+    f->resize(1000, 640);
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    QTableView *v = f->DBGridEh->view();
+    const ImpactChart *chart = f->DBGridEh->chart();
+    const auto expectAgreement = [&](const char *after) {
+        SCOPED_TRACE(after);
+        QApplication::processEvents();
+        const int current = f->DBGridEh->currentSourceRow();
+        ASSERT_GE(current, 0);
+        ASSERT_EQ(chart->barCount(), 1);
+        EXPECT_EQ(chart->barValue(0), f->MemTableEh->row(current).n);
+        const QModelIndexList selected = v->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(f->DataSource->mapToSource(selected.front()).row(), current);
+        EXPECT_TRUE(v->viewport()->rect().intersects(v->visualRect(v->currentIndex())));
+    };
+    f->MemTableEh->appendRows(rows);
+    expectAgreement("the first rows");
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_End, Qt::ControlModifier);
+    expectAgreement("Ctrl+End");
+    EXPECT_EQ(v->currentIndex().row(), 39);
+    QTest::keyClick(v, Qt::Key_Home, Qt::ControlModifier);
+    expectAgreement("Ctrl+Home");
+    EXPECT_EQ(v->currentIndex().row(), 0);
+    QTest::keyClick(v, Qt::Key_Down);
+    QTest::keyClick(v, Qt::Key_PageDown);
+    expectAgreement("Down, Page Down");
+    QTest::keyClick(v, Qt::Key_Up, Qt::ControlModifier);
+    expectAgreement("Ctrl+Up");
+    v->scrollToTop();
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(f->DataSource->index(2, 1)).center());
+    expectAgreement("a click");
+    EXPECT_EQ(v->currentIndex().row(), 2);
+
+    const int shown = f->MemTableEh->row(f->DBGridEh->currentSourceRow()).n;
+    v->sortByColumn(F_Reliability, Qt::DescendingOrder);
+    expectAgreement("a sort");
+    EXPECT_EQ(f->MemTableEh->row(f->DBGridEh->currentSourceRow()).n, shown); // the same measurement
+
+    QTest::keyClicks(f->DBGridEh->searchEdit(), QStringLiteral("1"));
+    expectAgreement("a search");
+    f->DBGridEh->searchEdit()->clear();
+    expectAgreement("the search cleared");
+
+    ui::installScript({[](const ui::ShownMessage &) { return QMessageBox::Yes; }, {}});
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_Delete);
+    expectAgreement("a deletion");
+    EXPECT_EQ(f->MemTableEh->size(), 39);
+
+    rows.resize(5);
+    f->MemTableEh->replaceAll(rows);
+    expectAgreement("an archive loaded");
+    EXPECT_EQ(v->currentIndex().row(), 0);
+    QTest::keyClick(v, Qt::Key_End, Qt::ControlModifier);
+    f->MemTableEh->appendRows({numbered(41), numbered(42)});
+    expectAgreement("a download");
 }
 
 TEST_F(MainWindow, MinimizeToTrayToggles)

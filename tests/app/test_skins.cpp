@@ -1,6 +1,7 @@
 // The skin menu and the style manager behind it.
 #include "app/MainWindow.h"
 #include "app/Skins.h"
+#include "lang/Mnemonic.h"
 #include "support/TestEnv.h"
 #include "ui/Dialogs.h"
 
@@ -60,11 +61,12 @@ protected:
                 list.append(a);
         return list;
     }
+    // The entries as the menu shows them: the skins' names, without their mnemonic marks.
     static QStringList captions(const TForm1 &form)
     {
         QStringList list;
         for (const QAction *a : entries(form))
-            list.append(a->text());
+            list.append(mnemonic::plain(a->text()));
         return list;
     }
     static int checkedPosition(const TForm1 &form)

@@ -4,10 +4,14 @@
 #include "archive/ChartScale.h"
 #include "archive/ImpactChart.h"
 #include "archive/ImpactList.h"
+#include "lang/TextHolders.h"
 #include "wire/RecordLayout.h"
 
 #include <QApplication>
 #include <QBarSeries>
+#include <QBarSet>
+#include <QGraphicsTextItem>
+#include <QHelpEvent>
 #include <QChart>
 #include <QElapsedTimer>
 #include <QGraphicsScene>
@@ -169,6 +173,16 @@ protected:
         return {plot.left() - 10, plot.top() + f * plot.height()};
     }
 
+    // A click below the plot: from then on the bottom axis is fitted, not automatic.
+    void takeOverBottomAxis()
+    {
+        const QRectF plot = chart.plotRect();
+        const QPointF below(plot.center().x(), plot.bottom() + 8);
+        press(below);
+        release(below);
+        ASSERT_FALSE(chart.bottomAutomatic());
+    }
+
     struct Bounds {
         double lmin, lmax, bmin, bmax;
     };
@@ -202,6 +216,7 @@ TEST_F(ChartTest, FitsBothAxesWithATwentyPercentMargin)
         // The list holds 15 entries; a larger count shows those.
         {ramp(15), 40, {20.0 - 2.8, 34.0 + 2.8, 1.0 - 2.8, 15.0 + 2.8}, 15},
     };
+    takeOverBottomAxis();
     for (const Case &c : cases) {
         chart.showRow(makeList(c.values), c.numberImp);
         EXPECT_EQ(chart.barCount(), c.bars) << c.numberImp;
@@ -212,6 +227,7 @@ TEST_F(ChartTest, FitsBothAxesWithATwentyPercentMargin)
 TEST_F(ChartTest, FittingReachesBoundsFarFromTheCurrentOnes)
 {
     // Each new row lies wholly above or below the axes left by the previous one.
+    takeOverBottomAxis();
     chart.showRow(makeList({1.0f, 2.0f}), 2);
     expectBounds({0.8, 2.2, 0.8, 2.2});
     chart.showRow(makeList({100.0f, 200.0f, 150.0f, 120.0f, 110.0f, 105.0f, 101.0f, 102.0f, 103.0f, 104.0f, 106.0f,
@@ -245,6 +261,96 @@ TEST_F(ChartTest, BarsAreRoundedAndColouredByTheirMark)
     EXPECT_EQ(chart.barColor(1), QColor(255, 0, 0));
     EXPECT_EQ(chart.barColor(2), QColor(0, 0, 255));
     EXPECT_EQ(chart.barColor(3), QColor(255, 0, 0));
+}
+
+// Until the first press below the plot the bottom axis scales by itself, a slot per bar; the left
+// axis is fitted all along. The press hands the bottom axis to the fitting and the drags.
+TEST_F(ChartTest, BottomAxisScalesByItselfUntilAPressBelowThePlot)
+{
+    EXPECT_TRUE(chart.bottomAutomatic());
+    const struct {
+        QList<float> values;
+        Bounds expected;
+    } automatic[] = {
+        {ramp(10), {20.0 - 1.8, 29.0 + 1.8, 0.5, 10.5}},
+        {{30.0f, 35.0f, 40.0f}, {28.0, 42.0, 0.5, 3.5}},
+        {{35.0f}, {34.0, 36.0, 0.5, 1.5}},
+        {{}, {0.0, 1.0, 0.0, 1.0}},
+    };
+    for (const auto &c : automatic) {
+        chart.showRow(makeList(c.values), static_cast<int>(c.values.size()));
+        expectBounds(c.expected);
+    }
+    // Presses beside or inside the plot leave it automatic; a right click and an undone zoom too.
+    chart.showRow(makeList(ramp(10)), 10);
+    settle();
+    press(leftZoneAt(25.0));
+    release(leftZoneAt(25.0));
+    press(chart.plotRect().center(), Qt::RightButton);
+    release(chart.plotRect().center(), Qt::RightButton);
+    EXPECT_TRUE(chart.bottomAutomatic());
+    expectBounds({20.0 - 1.8, 29.0 + 1.8, 0.5, 10.5});
+
+    takeOverBottomAxis();
+    chart.showRow(makeList(ramp(10)), 10);
+    expectBounds({20.0 - 1.8, 29.0 + 1.8, -0.8, 11.8});
+    chart.showRow(makeList({30.0f, 35.0f, 40.0f}), 3);
+    expectBounds({28.0, 42.0, 0.6, 3.4});
+}
+
+// The axes carry titles from the language holders; a hovered bar names the impact, its value with
+// the locale's decimal mark and its mark; the axis numbers use the same decimal mark.
+TEST_F(ChartTest, TitlesHintsAndNumbersFollowTheLanguageAndLocale)
+{
+    MesStatistics() = builtInStatisticsTexts();
+    fillMes(builtInMainFormTexts(), Mes());
+    chart.retranslate();
+    EXPECT_EQ(chart.bottomTitle(), QStringLiteral("Номер удара"));
+    EXPECT_EQ(chart.leftTitle(), QStringLiteral("Значение удара, МПа"));
+
+    const auto axisNumbers = [&] {
+        chart.grab();
+        QStringList out;
+        for (QGraphicsItem *item : chart.scene()->items())
+            if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible()) {
+                const QString t = text->toPlainText();
+                if (!t.isEmpty() && (t[0].isDigit() || t[0] == u'-' || t[0] == QChar(0x2212)))
+                    out << t;
+            }
+        return out;
+    };
+    for (const bool russian : {true, false}) {
+        SCOPED_TRACE(russian);
+        chart.setNumberLocale(russian ? QLocale(QLocale::Russian, QLocale::Russia) : QLocale::c());
+        chart.showRow(makeList({30.1f, 30.26f, 30.5f}, {1}), 3);
+        settle();
+        const QString mark = russian ? QStringLiteral(",") : QStringLiteral(".");
+        EXPECT_EQ(chart.barHint(0), QStringLiteral("Удар 1: 30") + mark + QStringLiteral("1 МПа, не отмечен"));
+        EXPECT_EQ(chart.barHint(1), QStringLiteral("Удар 2: 30") + mark + QStringLiteral("3 МПа, отмечен"));
+        EXPECT_TRUE(chart.barHint(3).isEmpty());
+
+        // The bar set announces a hover by its place; place 0 is the empty one before impact 1.
+        QBarSeries *series = qobject_cast<QBarSeries *>(chart.chart()->series().value(0));
+        ASSERT_NE(series, nullptr);
+        Q_EMIT series->barSets().value(0)->hovered(true, 2);
+        EXPECT_EQ(chart.toolTip(), chart.barHint(1));
+        Q_EMIT series->barSets().value(0)->hovered(false, 2);
+        EXPECT_TRUE(chart.toolTip().isEmpty());
+        // Off the bars the tool tip request stops at the chart: the window's own never shows.
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), chart.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&chart, &help);
+        EXPECT_TRUE(help.isAccepted());
+
+        const QStringList numbers = axisNumbers();
+        ASSERT_FALSE(numbers.isEmpty());
+        bool anyFraction = false;
+        for (const QString &n : numbers) {
+            EXPECT_FALSE(n.contains(russian ? u'.' : u',')) << n.toStdString();
+            anyFraction = anyFraction || n.contains(mark);
+        }
+        EXPECT_TRUE(anyFraction) << numbers.join(u' ').toStdString();
+    }
+    chart.setNumberLocale(QLocale::system());
 }
 
 TEST_F(ChartTest, DrawsEachBarAtItsNumberInItsColour)
@@ -313,6 +419,7 @@ TEST_F(ChartTest, DraggingTheLeftAxisTopRaisesTheMaximumThenSnapsBack)
 
 TEST_F(ChartTest, DraggingTheBottomAxisMovesItsBounds)
 {
+    takeOverBottomAxis();
     chart.showRow(makeList(ramp(10)), 10);
     settle();
     const QRectF plot = chart.plotRect();

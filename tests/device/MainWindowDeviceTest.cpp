@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -335,6 +336,32 @@ TEST_F(MainformDevice, SaveWithoutANameOpensSaveAs)
     EXPECT_EQ(form->archiveBits, Named);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("СКЕРА-М-1.0 - chosen.skr"));
     EXPECT_FALSE(form->hasUnfiledRows());
+}
+
+// Ctrl+Q leaves the way the title bar's close button does: with unfiled rows whose recovery copy
+// cannot be written it asks first, and Cancel keeps the window.
+TEST_F(MainformDevice, CtrlQClosesThroughTheCloseButtonsPath)
+{
+    dir.write(QStringLiteral("Recovered"), "a file where the folder should be");
+    scenario(randomRecords(2));
+    form->DownloadArchive->trigger();
+    ASSERT_TRUE(DeviceOperations::instance().waitForIdle(3000));
+    ASSERT_TRUE(form->hasUnfiledRows());
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    ui::installScript({[&](const ui::ShownMessage &) { return answer; }, {}});
+    ui::shownMessages().clear();
+    QTest::keyClick(form.get(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(ui::shownMessages().size(), 1u);
+    EXPECT_TRUE(ui::shownMessages().front().text.startsWith(Mes().RecoveryNotWritten));
+    EXPECT_TRUE(form->isVisible());
+
+    answer = QMessageBox::Discard;
+    QTest::keyClick(form.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(form->isVisible());
 }
 
 // Closing with downloaded rows whose recovery copy cannot be written (a file where the folder

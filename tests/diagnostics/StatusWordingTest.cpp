@@ -8,6 +8,7 @@
 #include "device/ProtocolLog.h"
 #include "device/UdevAccess.h"
 #include "device/WorkerMessages.h"
+#include "lang/Mnemonic.h"
 
 #include <QAction>
 #include <QFile>
@@ -141,7 +142,8 @@ TEST_F(StatusWording, HelpLogsTheNextOperationOnly)
 {
     TForm1 main;
     ASSERT_NE(main.SaveProtocolLog, nullptr);
-    EXPECT_EQ(main.SaveProtocolLog->text(), QStringLiteral("Сохранить протокол обмена…"));
+    EXPECT_EQ(mnemonic::plain(main.SaveProtocolLog->text()), QStringLiteral("Сохранить протокол обмена…"));
+    EXPECT_FALSE(mnemonic::of(main.SaveProtocolLog->text()).isNull()); // a letter of its own in the Help menu
     const QString file = dir.file(QStringLiteral("usb.jsonl"));
     ui::installScript({nullptr, [&](const QString &) { return file; }});
     main.SaveProtocolLog->trigger();

@@ -128,7 +128,7 @@ TEST(LanguageFiles, EnglishHoldersReadTheEnglishTexts)
     dir.copyFromBin("ENG.ini");
     const HolderSnapshot s = retranslateEverything(1);
     EXPECT_EQ(s.mes.Header, "SKERA-M-1.0");
-    EXPECT_EQ(s.main.Download, "Download");
+    EXPECT_EQ(s.main.Download, "&Download");
     EXPECT_EQ(s.main.DownloadHidl, "Download the archive from the instrument");
     EXPECT_EQ(s.mes.DBHand[3], "Strength");
     EXPECT_EQ(s.mes.Dimension[0], "MPa");

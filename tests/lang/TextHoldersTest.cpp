@@ -2,6 +2,7 @@
 // and a language file changing exactly the texts it defines.
 
 #include "lang/TextHolders.h"
+#include "lang/Mnemonic.h"
 
 #include "HolderSnapshot.h"
 #include "QtPrinters.h"
@@ -64,7 +65,8 @@ TEST(TextHolders, WithoutLanguageFileEverythingIsRussian)
     for (int lang : {0, 1}) {
         const HolderSnapshot s = retranslateEverything(lang);
         EXPECT_EQ(s.mes.Header, u("СКЕРА-М-1.0"));
-        EXPECT_EQ(s.main.SaveAs, u("Сохранить как..."));
+        EXPECT_EQ(s.main.SaveAs, u("Сохранить &как..."));
+        EXPECT_EQ(s.mes.Save, u("Сохранить")); // outside the menu without its mnemonic mark
         EXPECT_EQ(s.mes.OpenDialog, u("Открыть"));
         EXPECT_EQ(s.mes.SaveAsDialog, u("Сохранить как..."));
         EXPECT_EQ(s.mes.ExportDialog, u("Экспорт в Excel"));
@@ -128,6 +130,7 @@ TEST(TextHolders, EveryKeyFillsItsOwnMember)
         {&MF::AllocError, "AllocError"}, {&MF::NoHelp, "NoHelp"}, {&MF::HelpNotOpened, "HelpNotOpened"},
         {&MF::OpenDialog, "OpenDialog"}, {&MF::SaveAsDialog, "SaveAsDialog"}, {&MF::ExportDialog, "ExportDialog"},
         {&MF::ArchiveFiles, "ArchiveFiles"}, {&MF::AllFiles, "AllFiles"},
+        {&MF::Instrument, "Instrument"},
     };
     expectMembers(s.main, "MainForm", mainForm);
     expectArray(s.main.DBHand, "MainForm", "DBHand_");
@@ -201,6 +204,8 @@ TEST(TextHolders, EveryKeyFillsItsOwnMember)
         {&ST::Median, "Median"}, {&ST::Stdev, "Stdev"}, {&ST::CV, "CV"}, {&ST::Min, "Min"}, {&ST::Max, "Max"},
         {&ST::Characteristic, "Characteristic"}, {&ST::Class, "Class"}, {&ST::Excluded, "Excluded"},
         {&ST::Indicative, "Indicative"}, {&ST::Note, "Note"}, {&ST::Range, "Range"}, {&ST::Marked, "Marked"},
+        {&ST::ImpactNumber, "ImpactNumber"}, {&ST::ImpactValue, "ImpactValue"}, {&ST::ImpactHint, "ImpactHint"},
+        {&ST::ImpactMarked, "ImpactMarked"}, {&ST::ImpactOrdinary, "ImpactOrdinary"},
     };
     expectMembers(s.statistics, "Statistics", statistics);
 }
@@ -309,7 +314,7 @@ TEST(TextHolders, PartialFileChangesExactlyItsKeys)
 TEST(TextHolders, CatalogueListsEverySectionInReadingOrder)
 {
     const std::vector<LanguageKey> &keys = languageKeys();
-    ASSERT_EQ(keys.size(), 68u + 31 + 25 + 4 + 4 + 7 + 11 + 12 + 20);
+    ASSERT_EQ(keys.size(), 69u + 31 + 25 + 4 + 4 + 7 + 11 + 12 + 25);
     QStringList order;
     for (const LanguageKey &k : keys)
         if (order.isEmpty() || order.back() != k.section)
@@ -325,3 +330,29 @@ TEST(TextHolders, CatalogueListsEverySectionInReadingOrder)
 }
 
 } // namespace
+
+// Menu mnemonics: the marked letter, the text without marks, and letters for texts that mark none.
+TEST(Mnemonic, ReadsStripsAndCompletes)
+{
+    const struct {
+        const char *text;
+        char16_t letter; // 0 for none
+        const char *plain;
+    } cases[] = {
+        {"&Файл", u'ф', "Файл"},      {"Save &As...", u'a', "Save As..."}, {"R&&D", 0, "R&D"},
+        {"R&&&D", u'd', "R&D"},        {"Plain", 0, "Plain"},               {"Ends &", 0, "Ends &"},
+        {"", 0, ""},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(mnemonic::of(text), c.letter ? QChar(c.letter) : QChar()) << c.text;
+        EXPECT_EQ(mnemonic::plain(text), QString::fromUtf8(c.plain)) << c.text;
+    }
+    // Marked letters stay; the others take the first letter nobody uses, whatever its case.
+    const QStringList got = mnemonic::complete({QStringLiteral("&MPa"), QStringLiteral("mm"), QStringLiteral("kgf/cm²"),
+                                                QStringLiteral("K&&M"), QStringLiteral("- 1"), QStringLiteral("---"),
+                                                QStringLiteral("Mk")});
+    EXPECT_EQ(got, (QStringList{QStringLiteral("&MPa"), QStringLiteral("mm"), QStringLiteral("&kgf/cm²"),
+                                QStringLiteral("K&&M"), QStringLiteral("- &1"), QStringLiteral("---"),
+                                QStringLiteral("Mk")}));
+}

@@ -1,6 +1,7 @@
 // The installed layout in a fake install tree: installed data under share/skeram, the user's own
 // files overriding them, settings in the user's config folder; a portable copy stays portable.
 #include "app/MainWindow.h"
+#include "lang/Mnemonic.h"
 #include "lang/Paths.h"
 #include "ui/Dialogs.h"
 
@@ -102,7 +103,7 @@ TEST_F(InstalledLayout, UserSkinsFollowTheInstalledOnesAndReplaceTheirNamesakes)
     QList<QAction *> entries;
     for (QAction *a : form.MM_Skin->actions())
         if (a->isCheckable()) {
-            captions << a->text();
+            captions << mnemonic::plain(a->text()); // as shown, without the mnemonic mark
             entries << a;
         }
     EXPECT_EQ(captions, QStringList({QStringLiteral("Windows"), QStringLiteral("Alpha"), QStringLiteral("Beta")}));
