@@ -40,10 +40,6 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
     column->addWidget(Label2);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
-    QFont f = font();
-    f.setFamily(QStringLiteral("Tahoma"));
-    setFont(f);
-
     FormCreate();
 }
 
