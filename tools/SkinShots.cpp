@@ -26,6 +26,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <tuple>
 #include <cstdio>
 
 using namespace skeram;
@@ -97,13 +99,19 @@ int skinShots(const QString &outDir)
             ok &= takeScreen(out.filePath(prefix + QStringLiteral("progress.png")));
             form.Form2->hide();
 
-            const std::pair<QDialog *, const char *> dialogs[] = {
-                {form.Form3, "objects"}, {form.Form4, "materials"}, {form.Form5, "screen"}, {form.Form6, "about"}};
-            for (const auto &[dialog, name] : dialogs) {
-                dialog->show();
-                settle(1500); // the window reads the instrument's data from the simulator
-                ok &= takeScreen(out.filePath(prefix + QLatin1String(name) + QStringLiteral(".png")));
-                dialog->hide();
+            // The device windows as their actions open them, with what the simulator sends.
+            const std::tuple<QDialog *, void (TForm1::*)(), const char *> devices[] = {
+                {form.Form3, &TForm1::ObjectsExecute, "objects"},
+                {form.Form4, &TForm1::MaterialsExecute, "materials"},
+                {form.Form5, &TForm1::ScreenshotExecute, "screen"},
+                {form.Form6, &TForm1::AboutExecute, "about"}};
+            for (const auto &[dialog, action, name] : devices) {
+                const QString file = out.filePath(prefix + QLatin1String(name) + QStringLiteral(".png"));
+                QTimer::singleShot(2500, dialog, [&ok, dialog, file] {
+                    ok &= takeScreen(file);
+                    dialog->reject();
+                });
+                (form.*action)(); // returns when the window is closed
                 settle(300);
             }
             RecoveredArchivesDialog recovered(form);

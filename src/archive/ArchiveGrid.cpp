@@ -490,13 +490,11 @@ void ArchiveGrid::fitColumns()
 void ArchiveGrid::setTitleLines(int lines)
 {
     QHeaderView *header = view_->horizontalHeader();
-    const auto align = Qt::Alignment::fromInt(Qt::AlignCenter | (lines > 1 ? Qt::TextWordWrap : 0));
-    // Eliding works on one line and would cut a title before it wraps.
+    // The titles' alignment (the table's) lets them wrap; eliding works on one line and would cut
+    // a title before it wraps.
     const Qt::TextElideMode elide = lines > 1 ? Qt::ElideNone : Qt::ElideRight;
-    for (QHeaderView *h : {header, frozen_->horizontalHeader()}) {
-        h->setDefaultAlignment(align);
+    for (QHeaderView *h : {header, frozen_->horizontalHeader()})
         h->setTextElideMode(elide);
-    }
     // The header's own height is that of one line in the skin's font and padding.
     header->setMinimumHeight(0);
     const QFontMetrics fm = header->fontMetrics();

@@ -99,7 +99,8 @@ TEST_P(SkinClipping, EveryColumnFitsItsTitleAndValuesAt1000Pixels)
         const int padding = header->sizeHint().height() - fm.height();
         EXPECT_LE(text.height(), header->height() - padding) << "title " << what;
         if (text.height() > fm.height())
-            EXPECT_TRUE(header->defaultAlignment() & Qt::TextWordWrap) << "title " << what;
+            EXPECT_TRUE(view->model()->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::TextWordWrap)
+                << "title " << what;
         EXPECT_GE(shown->columnWidth(c), static_cast<QAbstractItemView *>(shown)->sizeHintForColumn(c)) << "values of " << what;
     }
     EXPECT_EQ(visible, 8);
