@@ -1,13 +1,16 @@
 // Switching skins leaves no trace: every window switched from one skin to another looks, widget by
 // widget, as it does after a fresh start in that skin.
 #include "app/MainWindow.h"
+#include "archive/ArchiveGrid.h"
 #include "support/TestEnv.h"
 #include "ui/Dialogs.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QMenu>
+#include <QTableView>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -151,6 +154,15 @@ TEST_P(SkinSwitch, LeavesTheWindowsAsAFreshStartInTheNewSkin)
     QApplication::processEvents();
     const std::vector<Look> switched = looks(*form);
     EXPECT_TRUE(ui::shownMessages().empty());
+
+    // The grid's frozen № column lies over its first column row for row, with the same shading.
+    QTableView *grid = form->DBGridEh->view();
+    auto *frozen = grid->findChild<QTableView *>(QStringLiteral("FrozenColumn"));
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_EQ(frozen->horizontalHeader()->height(), grid->horizontalHeader()->height());
+    EXPECT_EQ(frozen->verticalHeader()->defaultSectionSize(), grid->verticalHeader()->defaultSectionSize());
+    EXPECT_EQ(frozen->palette().color(QPalette::AlternateBase), grid->palette().color(QPalette::AlternateBase));
+    EXPECT_TRUE(frozen->alternatingRowColors());
 
     ASSERT_EQ(switched.size(), fresh.size());
     int differences = 0;
