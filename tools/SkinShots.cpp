@@ -82,8 +82,12 @@ int skinShots(const QString &outDir)
     for (QAction *entry : form.MM_Skin->actions()) {
         if (!entry->isCheckable())
             continue;
-        entry->trigger();
         const QString skin = entry->text().toLower();
+        // SKIN_SHOTS_ONLY=sunlight takes one skin, for a quicker look while a skin is being made.
+        const QString only = qEnvironmentVariable("SKIN_SHOTS_ONLY").toLower();
+        if (!only.isEmpty() && only != skin)
+            continue;
+        entry->trigger();
         for (const char *lang : {"ru", "en"}) {
             if (lang[0] == 'r')
                 form.RussianExecute();
