@@ -8,6 +8,7 @@
 #include "archive/CsvExport.h"
 #include "archive/Report.h"
 #include "archive/XlsxExport.h"
+#include "lang/OwnTexts.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
 
@@ -30,16 +31,12 @@ namespace skeram {
 
 namespace {
 
-const QString kExportTitle = QStringLiteral("Экспорт в Excel");
 // CSV beside the workbooks: in the separator and decimal mark of the interface language.
 const QString kExportFilter = QStringLiteral("Excel 2003 (*.xls);;Excel 2007 (*.xlsx);;CSV (*.csv)");
 const QString kExportSuffix = QStringLiteral("xlsx");
 
 // Below this many rows the export is quick and a busy cursor is enough.
 constexpr int kProgressFrom = 5000;
-
-// The print preview's own texts come from Qt's translation; this button is the program's.
-QString exportPdfText(int lang) { return lang ? QStringLiteral("Export to PDF") : QStringLiteral("Экспорт в PDF"); }
 
 struct BusyCursor {
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -54,7 +51,7 @@ void TForm1::ExportToExelExecute()
     const QString start = archiveFileName.isEmpty()
                               ? archiveFolder
                               : archiveFolder + u'/' + QFileInfo(archiveFileName).completeBaseName() + QStringLiteral(".xlsx");
-    const QString file = ui::saveFileName(this, kExportTitle, start, kExportFilter, kExportSuffix, &filter);
+    const QString file = ui::saveFileName(this, Mes().ExportDialog, start, kExportFilter, kExportSuffix, &filter);
     if (!file.isEmpty())
         ExportToExelAccept(file);
 }
@@ -86,7 +83,7 @@ void TForm1::SaveAsExcelFile(const QString &sheetName, const QString &file)
         std::unique_ptr<QProgressDialog> progress;
         if (static_cast<int>(order.size()) >= kProgressFrom || xls) {
             progress = std::make_unique<QProgressDialog>(this);
-            progress->setWindowTitle(kExportTitle);
+            progress->setWindowTitle(Mes().ExportDialog);
             // A label of its own: the dialog's would render a file name such as "<b>x</b>.xlsx" as markup.
             auto *label = new QLabel(progress.get());
             label->setTextFormat(Qt::PlainText);

@@ -5,6 +5,7 @@
 #include "archive/ArchiveFile.h"
 #include "archive/ArchiveProxy.h"
 #include "archive/ArchiveTable.h"
+#include "lang/OwnTexts.h"
 #include "lang/Paths.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
@@ -24,26 +25,14 @@ namespace skeram {
 
 namespace {
 
-// The file dialogs' texts are the same in both languages.
-const QString kOpenTitle = QStringLiteral("Открыть");
-const QString kSaveAsTitle = QStringLiteral("Сохранить как...");
-const QString kArchiveFilter = QStringLiteral("СКЕРА-M-1.0 (*.skr);;Все Файлы (*.*)");
 const QString kArchiveSuffix = QStringLiteral("skr");
 const QString kFirstName = QStringLiteral("Arhive 0.skr");
 
-// Texts of the program's own that the language files do not hold (0 Russian, 1 English).
-struct KeptTexts {
-    const char *kept;    // %1: the recovery copy
-    const char *notKept; // %1: the recovery folder, %2: the Save As entry
-};
-constexpr KeptTexts kKeptTexts[2] = {
-    {"Загруженные измерения, не сохранённые в файл, записаны в %1",
-     "Загруженные измерения не сохранены ни в одном файле, а записать их копию в %1 не удалось.\n"
-     "Сохраните их (\"%2\") и откройте файл снова."},
-    {"Downloaded measurements that no file held are kept in %1",
-     "The downloaded measurements are not saved in any file, and a copy of them could not be written to %1.\n"
-     "Save them (\"%2\") and open the file again."},
-};
+// The archive dialogs' filters: names from the language file, patterns of the program's own.
+QString archiveFilter()
+{
+    return Mes().ArchiveFiles + QStringLiteral(" (*.skr);;") + Mes().AllFiles + QStringLiteral(" (*.*)");
+}
 
 // The one local file a drag carries, or nothing.
 QString droppedFile(const QMimeData *data)
@@ -144,7 +133,7 @@ void TForm1::SaveExecute()
 
 void TForm1::OpenExecute()
 {
-    QString file = ui::openFileName(this, kOpenTitle, archiveFolder, kArchiveFilter);
+    QString file = ui::openFileName(this, Mes().OpenDialog, archiveFolder, archiveFilter());
     if (file.isEmpty())
         return;
     // A name typed without its extension finds the archive file.
@@ -170,14 +159,14 @@ bool TForm1::OpenAccept(const QString &file)
     }
     // Opening does not ask about the rows on screen, so downloaded rows that no file holds are
     // first kept in a recovery copy; when even that cannot be written, they stay on screen.
-    const KeptTexts &texts = kKeptTexts[options.LangId() & 1];
+    const RecoveryCopyTexts &texts = recoveryCopyTexts(options.LangId());
     QString kept;
     if (hasUnfiledRows()) {
         kept = saveRecoveryCopy();
         if (kept.isEmpty()) {
             QString saveAs = SaveAs->text();
             saveAs.remove(u'&');
-            ui::message(this, QString::fromUtf8(texts.notKept).arg(QDir::toNativeSeparators(paths::recoveryDir()), saveAs),
+            ui::message(this, texts.notKept.arg(QDir::toNativeSeparators(paths::recoveryDir()), saveAs),
                         Mes().Error, ui::Icon::Error);
             return false;
         }
@@ -200,7 +189,7 @@ bool TForm1::OpenAccept(const QString &file)
     archiveBits = static_cast<quint8>((archiveBits | Named) & ~Unsaved);
     updateCaption();
     if (!kept.isEmpty())
-        statusBar()->showMessage(QString::fromUtf8(texts.kept).arg(QDir::toNativeSeparators(kept)));
+        statusBar()->showMessage(texts.kept.arg(QDir::toNativeSeparators(kept)));
     return true;
 }
 
@@ -237,7 +226,7 @@ void TForm1::OpenFromCommandLine(const QStringList &args)
 void TForm1::SaveAsExecute()
 {
     const QString start = archiveFileName.isEmpty() ? archiveFolder : archivePath();
-    const QString file = ui::saveFileName(this, kSaveAsTitle, start, kArchiveFilter, kArchiveSuffix);
+    const QString file = ui::saveFileName(this, Mes().SaveAsDialog, start, archiveFilter(), kArchiveSuffix);
     if (!file.isEmpty())
         SaveAsAccept(file);
 }

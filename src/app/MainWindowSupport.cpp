@@ -4,6 +4,7 @@
 
 #include "device/DeviceOperations.h"
 #include "device/ProtocolLog.h"
+#include "lang/OwnTexts.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
 
@@ -14,15 +15,6 @@
 namespace skeram {
 
 namespace {
-// The entry is not in the language files; its texts by interface language (0 Russian, 1 English).
-struct SupportTexts {
-    const char *entry;
-    const char *filter;
-};
-constexpr SupportTexts kTexts[2] = {
-    {"Сохранить протокол обмена…", "Протокол обмена (*.jsonl)"},
-    {"Save protocol log…", "Protocol log (*.jsonl)"},
-};
 int language = 0;
 } // namespace
 
@@ -44,16 +36,16 @@ void TForm1::SupportInit()
 void TForm1::SupportRetranslate(int lang)
 {
     language = lang & 1;
-    SaveProtocolLog->setText(QString::fromUtf8(kTexts[language].entry));
+    SaveProtocolLog->setText(supportTexts(language).entry);
 }
 
 void TForm1::SaveProtocolLogExecute()
 {
-    const SupportTexts &t = kTexts[language];
-    QString title = QString::fromUtf8(t.entry);
+    const SupportTexts &t = supportTexts(language);
+    QString title = t.entry;
     title.chop(1); // the ellipsis belongs to the menu entry only
     const QString file = ui::saveFileName(this, title, QDir::homePath() + QStringLiteral("/skeram-usb.jsonl"),
-                                          QString::fromUtf8(t.filter), QStringLiteral("jsonl"));
+                                          t.filter, QStringLiteral("jsonl"));
     if (file.isEmpty())
         return;
     QString why;

@@ -6,6 +6,7 @@
 #include "archive/ImpactChart.h"
 #include "archive/StatisticsPanel.h"
 #include "lang/IniFile.h"
+#include "lang/OwnTexts.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
 
@@ -31,21 +32,8 @@ namespace skeram {
 
 namespace {
 
-// The grid's own texts, in Russian and in English.
-struct GridTexts {
-    const char *search, *searchHint, *copy, *cut, *del, *selectAll, *deleteOne, *deleteMany, *confirm;
-};
-constexpr GridTexts kTexts[2] = {
-    {"Поиск", "Введите текст: показываются только строки, в которых он есть", "Копировать", "Вырезать", "Удалить",
-     "Выделить всё", "Удалить запись?", "Удалить все выделенные записи (%1)?", "Подтверждение"},
-    {"Search", "Type to show only the rows that contain the text", "Copy", "Cut", "Delete", "Select all",
-     "Delete the record?", "Delete all selected records (%1)?", "Confirm"},
-};
-
 constexpr int kMinTotalWidth = 800;
 constexpr int kDetailHeight = 300;
-
-QString tr8(const char *s) { return QString::fromUtf8(s); }
 
 } // namespace
 
@@ -235,10 +223,10 @@ void ArchiveGrid::setProxy(ArchiveProxy *proxy)
 void ArchiveGrid::setLanguage(int lang)
 {
     lang_ = lang & 1;
-    const GridTexts &t = kTexts[lang_];
-    searchLabel_->setText(tr8(t.search) + u':');
-    search_->setPlaceholderText(tr8(t.search));
-    search_->setToolTip(tr8(t.searchHint));
+    const GridTexts &t = gridTexts(lang_);
+    searchLabel_->setText(t.search + u':');
+    search_->setPlaceholderText(t.search);
+    search_->setToolTip(t.searchHint);
     retranslateDetail();
 }
 
@@ -306,16 +294,16 @@ void ArchiveGrid::showCurrentRowChart()
 
 void ArchiveGrid::showIndicatorMenu(const QPoint &globalPos)
 {
-    const GridTexts &t = kTexts[lang_];
+    const GridTexts &t = gridTexts(lang_);
     QMenu menu(this);
-    QAction *copy = menu.addAction(tr8(t.copy));
+    QAction *copy = menu.addAction(t.copy);
     copy->setShortcut(QKeySequence::Copy);
-    QAction *cut = menu.addAction(tr8(t.cut));
+    QAction *cut = menu.addAction(t.cut);
     cut->setShortcut(QKeySequence::Cut);
-    QAction *del = menu.addAction(tr8(t.del));
+    QAction *del = menu.addAction(t.del);
     del->setShortcut(QKeySequence::Delete);
     menu.addSeparator();
-    QAction *all = menu.addAction(tr8(t.selectAll));
+    QAction *all = menu.addAction(t.selectAll);
     all->setShortcut(QKeySequence::SelectAll);
     const bool any = view_->selectionModel() && view_->selectionModel()->hasSelection();
     copy->setEnabled(any);
@@ -367,10 +355,10 @@ bool ArchiveGrid::deleteSelectedRows()
         sourceRows.insert(proxy_->mapToSource(view_->currentIndex()).row());
     if (sourceRows.empty())
         return false;
-    const GridTexts &t = kTexts[lang_];
-    const QString question = sourceRows.size() == 1 ? tr8(t.deleteOne)
-                                                     : tr8(t.deleteMany).arg(sourceRows.size());
-    if (ui::message(this, question, tr8(t.confirm), ui::Icon::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    const GridTexts &t = gridTexts(lang_);
+    const QString question = sourceRows.size() == 1 ? t.deleteOne
+                                                     : t.deleteMany.arg(sourceRows.size());
+    if (ui::message(this, question, t.confirm, ui::Icon::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return false;
     // From the last row up, joining neighbours into one removal.
     auto it = sourceRows.rbegin();

@@ -1,8 +1,8 @@
 #include "config/ConfigWindow.h"
 
-#include "config/ConfigTexts.h"
 #include "config/EditorGrid.h"
 #include "device/DeviceOperations.h"
+#include "lang/OwnTexts.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
 

@@ -1,9 +1,9 @@
 #include "config/EditorGrid.h"
 
 #include "config/Coefficient.h"
-#include "config/ConfigTexts.h"
 #include "config/EditorTable.h"
 #include "config/NameSlot.h"
+#include "lang/OwnTexts.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
 #include "wire/EntryLayout.h"

@@ -1,7 +1,7 @@
 #include "config/Materials.h"
 
-#include "config/ConfigTexts.h"
 #include "config/EditorGrid.h"
+#include "lang/OwnTexts.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
 

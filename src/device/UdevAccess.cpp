@@ -1,5 +1,7 @@
 #include "device/UdevAccess.h"
 
+#include "lang/OwnTexts.h"
+
 #include <QFileInfo>
 #include <cerrno>
 
@@ -8,25 +10,6 @@ namespace skeram::udev {
 namespace {
 const QString kReload = QStringLiteral(
     "sudo udevadm control --reload-rules && sudo udevadm trigger --subsystem-match=usb --attr-match=idVendor=03eb");
-
-// One row per interface language: 0 Russian, 1 English.
-struct HintTexts {
-    const char *missing;   // no rule installed
-    const char *installed; // a rule is there but the device is still refused
-    const char *replug;
-};
-constexpr HintTexts kHint[2] = {
-    {"Нет доступа к прибору через USB. Чтобы программа могла работать с прибором без прав "
-     "администратора, установите правило udev командой в терминале:",
-     "Нет доступа к прибору через USB, хотя правило udev установлено (%1). Примените его командой "
-     "в терминале:",
-     "Затем отключите прибор и подключите снова."},
-    {"The instrument cannot be opened over USB. To let the program use it without administrator "
-     "rights, install the udev rule with this command in a terminal:",
-     "The instrument cannot be opened over USB, although the udev rule is installed (%1). Apply it "
-     "with this command in a terminal:",
-     "Then unplug the instrument and plug it in again."},
-};
 } // namespace
 
 QString installedRule()
@@ -50,10 +33,10 @@ QString installCommand()
 
 QString permissionHint(int lang)
 {
-    const HintTexts &t = kHint[lang & 1];
+    const UdevHintTexts &t = udevHintTexts(lang);
     const QString rule = installedRule();
-    const QString head = rule.isEmpty() ? QString::fromUtf8(t.missing) : QString::fromUtf8(t.installed).arg(rule);
-    return head + QStringLiteral("\n\n") + installCommand() + QStringLiteral("\n\n") + QString::fromUtf8(t.replug);
+    const QString head = rule.isEmpty() ? t.missing : t.installed.arg(rule);
+    return head + QStringLiteral("\n\n") + installCommand() + QStringLiteral("\n\n") + t.replug;
 }
 
 bool isPermissionError(int libusbResult) { return libusbResult == -EACCES || libusbResult == -EPERM; }

@@ -39,7 +39,7 @@ QString &item(typename MemberOf<decltype(M)>::Class &h)
     return (h.*M)[I];
 }
 
-// ---- "MainForm": 63 keys in reading order -------------------------------------------------
+// ---- "MainForm": 68 keys in reading order -------------------------------------------------
 
 using MF = MainFormTexts;
 constexpr const char *kMainFormSection = "MainForm";
@@ -110,8 +110,15 @@ constexpr Text<MF> kMainForm[] = {
      field<&MF::NoHelp>},
     {"HelpNotOpened", "Не удалось открыть справку. Откройте этот файл в браузере или другой программе просмотра:",
      field<&MF::HelpNotOpened>},
+    // The file dialogs said these in both languages before they were keys; the filter names
+    // keep the Latin "M" they had.
+    {"OpenDialog", "Открыть", field<&MF::OpenDialog>},
+    {"SaveAsDialog", "Сохранить как...", field<&MF::SaveAsDialog>},
+    {"ExportDialog", "Экспорт в Excel", field<&MF::ExportDialog>},
+    {"ArchiveFiles", "СКЕРА-M-1.0", field<&MF::ArchiveFiles>},
+    {"AllFiles", "Все Файлы", field<&MF::AllFiles>},
 };
-static_assert(std::size(kMainForm) == 63);
+static_assert(std::size(kMainForm) == 68);
 
 // ---- "LibUSB": 31 keys in slot order ------------------------------------------------------
 
@@ -406,6 +413,11 @@ void fillMes(const MainFormTexts &t, TMes &mes)
     mes.DeleteFileQuestion = t.DeleteFileQuestion;
     mes.NoHelp = t.NoHelp;
     mes.HelpNotOpened = t.HelpNotOpened;
+    mes.OpenDialog = t.OpenDialog;
+    mes.SaveAsDialog = t.SaveAsDialog;
+    mes.ExportDialog = t.ExportDialog;
+    mes.ArchiveFiles = t.ArchiveFiles;
+    mes.AllFiles = t.AllFiles;
 }
 
 namespace {

@@ -27,6 +27,8 @@ struct MainFormTexts {
     // Keys of the program's own, after those it has always read: Help → Information when no
     // help file or manual opens.
     QString NoHelp, HelpNotOpened;
+    // The file dialogs: titles, and the names of their filters (the patterns are the program's).
+    QString OpenDialog, SaveAsDialog, ExportDialog, ArchiveFiles, AllFiles;
 
     bool operator==(const MainFormTexts &) const = default;
 };
@@ -43,6 +45,7 @@ struct TMes {
     QString FileNotWritten, RecoveryNotWritten, SaveUnderOtherName, RecoveredArchives, RecoveredFound, DeleteFile,
         DeleteFileQuestion;
     QString NoHelp, HelpNotOpened;
+    QString OpenDialog, SaveAsDialog, ExportDialog, ArchiveFiles, AllFiles;
 
     bool operator==(const TMes &) const = default;
 };

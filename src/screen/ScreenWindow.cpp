@@ -2,6 +2,7 @@
 
 #include "device/DeviceOperations.h"
 #include "device/OperationData.h"
+#include "lang/OwnTexts.h"
 #include "lang/TextHolders.h"
 #include "ui/Dialogs.h"
 
@@ -22,21 +23,6 @@
 namespace skeram {
 
 namespace {
-// Texts the language files do not carry.
-struct ScreenTexts {
-    QString copy, save, saveFailed, busy;
-};
-const ScreenTexts &screenTexts(int lang)
-{
-    static const ScreenTexts ru{QStringLiteral("Копировать снимок"), QStringLiteral("Сохранить снимок…"),
-                                QStringLiteral("Не удалось сохранить снимок в «%1»: %2"),
-                                QStringLiteral("Прибор занят другой операцией. Дождитесь её окончания.")};
-    static const ScreenTexts en{QStringLiteral("Copy picture"), QStringLiteral("Save picture…"),
-                                QStringLiteral("The picture could not be saved to “%1”: %2"),
-                                QStringLiteral("The instrument is busy with another operation. Wait until it ends.")};
-    return lang == 1 ? en : ru;
-}
-
 const QString kFilterBmp = QStringLiteral("Bitmaps (*.bmp)");
 const QString kFilterPng = QStringLiteral("PNG (*.png)");
 } // namespace

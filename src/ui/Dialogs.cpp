@@ -45,6 +45,12 @@ std::vector<ShownMessage> &shownMessages()
     return list;
 }
 
+std::vector<ShownFileDialog> &shownFileDialogs()
+{
+    static std::vector<ShownFileDialog> list;
+    return list;
+}
+
 std::unique_ptr<QMessageBox> messageBox(QWidget *parent, const QString &text, const QString &caption, Icon icon,
                                         QMessageBox::StandardButtons buttons)
 {
@@ -74,16 +80,20 @@ QMessageBox::StandardButton message(QWidget *parent, const QString &text, const 
 
 QString openFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter)
 {
-    if (script())
+    if (script()) {
+        shownFileDialogs().push_back({title, dir, filter});
         return script()->fileName ? script()->fileName(title) : QString();
+    }
     return QFileDialog::getOpenFileName(parent, title, dir, filter);
 }
 
 QString saveFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter,
                      const QString &defaultSuffix, QString *selectedFilter)
 {
-    if (script())
+    if (script()) {
+        shownFileDialogs().push_back({title, dir, filter});
         return script()->fileName ? script()->fileName(title) : QString();
+    }
     QFileDialog dialog(parent, title, dir, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

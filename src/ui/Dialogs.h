@@ -45,5 +45,10 @@ void installScript(Script script);
 void removeScript();
 bool scripted();
 std::vector<ShownMessage> &shownMessages();
+// The file dialogs asked for while a script answers them, as the window passed them.
+struct ShownFileDialog {
+    QString title, dir, filter;
+};
+std::vector<ShownFileDialog> &shownFileDialogs();
 
 } // namespace skeram::ui

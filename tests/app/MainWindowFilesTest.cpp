@@ -323,6 +323,59 @@ TEST_F(MainFiles, SaveAsNamesAnUnnamedArchiveThenWritesCopies)
     EXPECT_EQ(form->archiveFileName, QStringLiteral("a.skr"));
 }
 
+// The file dialogs speak the interface language: titles and filter names come from the language
+// file, the patterns stay the program's own; switching back brings the Russian texts back.
+TEST_F(MainFiles, FileDialogsSpeakTheInterfaceLanguage)
+{
+    dir.copyFromBin(QStringLiteral("RUS.ini"));
+    dir.copyFromBin(QStringLiteral("ENG.ini"));
+    fill(2);
+    struct Want {
+        QString open, saveAs, exportTitle, archiveFilter;
+    };
+    const Want want[2] = {
+        {QStringLiteral("Открыть"), QStringLiteral("Сохранить как..."), QStringLiteral("Экспорт в Excel"),
+         QStringLiteral("СКЕРА-M-1.0 (*.skr);;Все Файлы (*.*)")},
+        {QStringLiteral("Open"), QStringLiteral("Save As"), QStringLiteral("Export to Excel"),
+         QStringLiteral("SKERA-M-1.0 (*.skr);;All files (*.*)")},
+    };
+    const QString exportFilter = QStringLiteral("Excel 2003 (*.xls);;Excel 2007 (*.xlsx);;CSV (*.csv)");
+    for (int lang : {1, 0, 1}) {
+        if (lang)
+            form->EnglishExecute();
+        else
+            form->RussianExecute();
+        ui::shownFileDialogs().clear();
+        nextFile.clear(); // each dialog is cancelled
+        form->OpenExecute();
+        form->SaveAsExecute();
+        form->ExportToExelExecute();
+        const std::vector<ui::ShownFileDialog> &d = ui::shownFileDialogs();
+        ASSERT_EQ(d.size(), 3u) << lang;
+        EXPECT_EQ(d[0].title, want[lang].open) << lang;
+        EXPECT_EQ(d[0].filter, want[lang].archiveFilter) << lang;
+        EXPECT_EQ(d[1].title, want[lang].saveAs) << lang;
+        EXPECT_EQ(d[1].filter, want[lang].archiveFilter) << lang;
+        EXPECT_EQ(d[2].title, want[lang].exportTitle) << lang;
+        EXPECT_EQ(d[2].filter, exportFilter) << lang;
+    }
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(form->MemTableEh->size(), 2); // cancelled dialogs change nothing
+}
+
+// A language file without the dialogs' keys (one from before they were keys) leaves the
+// Russian texts, not empty titles or a filter without a name.
+TEST_F(MainFiles, FileDialogsWithAnOlderLanguageFile)
+{
+    dir.write(QStringLiteral("ENG.ini"), "[MainForm]\nOpen=Open\n");
+    form->EnglishExecute();
+    ui::shownFileDialogs().clear();
+    form->OpenExecute();
+    ASSERT_EQ(ui::shownFileDialogs().size(), 1u);
+    EXPECT_EQ(ui::shownFileDialogs()[0].title, QStringLiteral("Открыть"));
+    EXPECT_EQ(ui::shownFileDialogs()[0].filter, QStringLiteral("СКЕРА-M-1.0 (*.skr);;Все Файлы (*.*)"));
+}
+
 TEST_F(MainFiles, OpenRecomputesStrengthInTheCurrentUnit)
 {
     ArchiveTable t;

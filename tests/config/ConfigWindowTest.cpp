@@ -2,12 +2,12 @@
 // which bytes a write changes, and what is refused before anything is sent.
 
 #include "archive/DisplayFormat.h"
-#include "config/ConfigTexts.h"
 #include "config/EditorGrid.h"
 #include "config/Materials.h"
 #include "config/NameSlot.h"
 #include "config/Objects.h"
 #include "device/DeviceTestKit.h"
+#include "lang/OwnTexts.h"
 #include "support/WireViews.h"
 #include "ui/Dialogs.h"
 

@@ -140,6 +140,11 @@ TEST(LanguageFiles, EnglishHoldersReadTheEnglishTexts)
     EXPECT_EQ(s.about.Month[11], " December ");
     EXPECT_EQ(s.about.Button, "OK");
     EXPECT_EQ(s.progress.Connection, "Connecting");
+    EXPECT_EQ(s.mes.OpenDialog, "Open");
+    EXPECT_EQ(s.mes.SaveAsDialog, "Save As");
+    EXPECT_EQ(s.mes.ExportDialog, "Export to Excel");
+    EXPECT_EQ(s.mes.ArchiveFiles, "SKERA-M-1.0");
+    EXPECT_EQ(s.mes.AllFiles, "All files");
 
     // The English file changes the texts, not merely some of them.
     ProgramDir empty;

@@ -65,6 +65,12 @@ TEST(TextHolders, WithoutLanguageFileEverythingIsRussian)
         const HolderSnapshot s = retranslateEverything(lang);
         EXPECT_EQ(s.mes.Header, u("СКЕРА-М-1.0"));
         EXPECT_EQ(s.main.SaveAs, u("Сохранить как..."));
+        EXPECT_EQ(s.mes.OpenDialog, u("Открыть"));
+        EXPECT_EQ(s.mes.SaveAsDialog, u("Сохранить как..."));
+        EXPECT_EQ(s.mes.ExportDialog, u("Экспорт в Excel"));
+        EXPECT_EQ(s.mes.ArchiveFiles, u("СКЕРА-M-1.0"));
+        EXPECT_EQ(s.mes.ArchiveFiles.at(6).unicode(), 0x004D); // a Latin M, as the filter always had
+        EXPECT_EQ(s.mes.AllFiles, u("Все Файлы"));
         EXPECT_EQ(s.main.DownloadHidl, u("Загрузить архив из прибора"));
         // "cуществует" begins with a Latin c followed by Cyrillic letters.
         ASSERT_FALSE(s.mes.ThereExists.isEmpty());
@@ -120,6 +126,8 @@ TEST(TextHolders, EveryKeyFillsItsOwnMember)
         {&MF::ExportError, "ExportError"}, {&MF::FileThisName, "FileThisName"},
         {&MF::ThereExists, "ThereExists"}, {&MF::Error, "Error"}, {&MF::Warning, "Warning"},
         {&MF::AllocError, "AllocError"}, {&MF::NoHelp, "NoHelp"}, {&MF::HelpNotOpened, "HelpNotOpened"},
+        {&MF::OpenDialog, "OpenDialog"}, {&MF::SaveAsDialog, "SaveAsDialog"}, {&MF::ExportDialog, "ExportDialog"},
+        {&MF::ArchiveFiles, "ArchiveFiles"}, {&MF::AllFiles, "AllFiles"},
     };
     expectMembers(s.main, "MainForm", mainForm);
     expectArray(s.main.DBHand, "MainForm", "DBHand_");
@@ -133,7 +141,9 @@ TEST(TextHolders, EveryKeyFillsItsOwnMember)
         {&TMes::ThereExists, "ThereExists"}, {&TMes::Save, "Save"}, {&TMes::Error, "Error"},
         {&TMes::Warning, "Warning"}, {&TMes::AllocError, "AllocError"},
         {&TMes::TimeIsSuccessful, "TimeIsSuccessful"}, {&TMes::NoHelp, "NoHelp"},
-        {&TMes::HelpNotOpened, "HelpNotOpened"},
+        {&TMes::HelpNotOpened, "HelpNotOpened"}, {&TMes::OpenDialog, "OpenDialog"},
+        {&TMes::SaveAsDialog, "SaveAsDialog"}, {&TMes::ExportDialog, "ExportDialog"},
+        {&TMes::ArchiveFiles, "ArchiveFiles"}, {&TMes::AllFiles, "AllFiles"},
     };
     expectMembers(s.mes, "MainForm", mes);
     expectArray(s.mes.DBHand, "MainForm", "DBHand_");
@@ -297,7 +307,7 @@ TEST(TextHolders, PartialFileChangesExactlyItsKeys)
 TEST(TextHolders, CatalogueListsEverySectionInReadingOrder)
 {
     const std::vector<LanguageKey> &keys = languageKeys();
-    ASSERT_EQ(keys.size(), 63u + 31 + 19 + 4 + 4 + 7 + 11 + 12 + 20);
+    ASSERT_EQ(keys.size(), 68u + 31 + 19 + 4 + 4 + 7 + 11 + 12 + 20);
     QStringList order;
     for (const LanguageKey &k : keys)
         if (order.isEmpty() || order.back() != k.section)
