@@ -5,6 +5,8 @@
 // real X server with a window manager for it): the main window maximized with the demo archive,
 // a few rows selected and the statistics panel shown, the screen taken by ImageMagick's import.
 //   skeram-shots --statistics OUTPUT.png
+// With --skins, on such a display: every window in every skin and both languages (SkinShots.cpp).
+//   skeram-shots --skins OUTPUT_DIR
 #include "app/MainWindow.h"
 #include "archive/ArchiveGrid.h"
 #include "archive/ArchiveProxy.h"
@@ -66,16 +68,21 @@ int statisticsShot(const QString &out)
 
 } // namespace
 
+int skinShots(const QString &outDir);
+
 int main(int argc, char **argv)
 {
     const bool statistics = argc == 3 && std::strcmp(argv[1], "--statistics") == 0;
-    if (!statistics)
+    const bool skins = argc == 3 && std::strcmp(argv[1], "--skins") == 0;
+    if (!statistics && !skins)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (statistics)
         return statisticsShot(QString::fromLocal8Bit(argv[2]));
+    if (skins)
+        return skinShots(QString::fromLocal8Bit(argv[2]));
     if (argc < 2) {
-        std::fprintf(stderr, "usage: skeram-shots OUTPUT_DIR | --statistics OUTPUT.png\n");
+        std::fprintf(stderr, "usage: skeram-shots OUTPUT_DIR | --statistics OUTPUT.png | --skins OUTPUT_DIR\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));

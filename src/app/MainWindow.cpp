@@ -64,9 +64,11 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("Form1"));
     initIconResources();
     setWindowIcon(ownIcon("skeram"));
-    QFont f = font();
+    // Every window's font is Tahoma. Set for the application rather than on each window: a font
+    // set on a window is taken with whatever size a skin gave it then, and outlives the skin.
+    QFont f = QApplication::font();
     f.setFamily(QStringLiteral("Tahoma"));
-    setFont(f);
+    QApplication::setFont(f);
     setMinimumSize(190, 200); // FormCanResize: never narrower than 190 or lower than 200
     resize(643, 395);
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFont>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStyle>
@@ -66,6 +67,17 @@ bool parsesCleanly(const QString &sheet)
     return complaints.isEmpty();
 }
 
+// Qt gives a widget the font of a style sheet's rule without marking it as set by the program, and
+// does not take it back from every widget when the sheet goes (scroll areas' viewports, a menu
+// bar's extension button): such a widget would keep the old skin's size and weight. With no sheet
+// in force, a font that no one set is the inherited one again.
+void dropLeftoverFonts()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (!w->testAttribute(Qt::WA_SetFont) && w->font().resolveMask() != 0)
+            w->setFont(QFont());
+}
+
 void setBaseStyle(const QString &name)
 {
     if (name.isEmpty() || QApplication::style()->name().compare(name, Qt::CaseInsensitive) == 0)
@@ -120,6 +132,7 @@ bool SkinManager::switchTo(const QString &name)
 {
     if (name == QLatin1String(kNativeName)) {
         qApp->setStyleSheet(QString());
+        dropLeftoverFonts();
         setBaseStyle(nativeStyleName());
         active_ = name;
         return true;
@@ -127,6 +140,11 @@ bool SkinManager::switchTo(const QString &name)
     for (const Style &style : std::as_const(styles_)) {
         if (style.name != name)
             continue;
+        if (!qApp->styleSheet().isEmpty()) {
+            // The previous skin goes first, so nothing of it outlives the switch.
+            qApp->setStyleSheet(QString());
+            dropLeftoverFonts();
+        }
         setBaseStyle(QString::fromLatin1(kSkinBaseStyle));
         qApp->setStyleSheet(style.sheet);
         active_ = name;

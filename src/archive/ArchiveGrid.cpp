@@ -83,6 +83,7 @@ ArchiveGrid::ArchiveGrid(QWidget *parent) : QWidget(parent)
     view_->verticalHeader()->setMinimumWidth(view_->fontMetrics().height());
     view_->installEventFilter(this);
     view_->viewport()->installEventFilter(this);
+    view_->horizontalHeader()->installEventFilter(this);
 
     // The detail pane: the chart with its impacts' figures, and the statistics beside it.
     detail_ = new QTabWidget(splitter_);
@@ -130,7 +131,8 @@ ArchiveGrid::ArchiveGrid(QWidget *parent) : QWidget(parent)
             [this](const QPoint &p) { showIndicatorMenu(view_->viewport()->mapToGlobal(p)); });
 
     connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-        if (fitting_ || section >= static_cast<int>(weights_.size()))
+        // Hiding the columns the grid never shows resizes them too; that is no width of the operator's.
+        if (fitting_ || section >= kVisibleFieldCount || view_->isColumnHidden(section))
             return;
         weights_[static_cast<size_t>(section)] = std::max(1, size);
         autoWeights_ = false; // the operator's widths from now on
@@ -417,19 +419,47 @@ void ArchiveGrid::applyScrollBarRule(int openedRowCount)
     view_->setVerticalScrollBarPolicy(byRule || needed ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
+namespace {
+
+// The widest line of a title broken once at its best space: what a two-line title cell needs.
+int twoLineWidth(const QFontMetrics &fm, const QString &title)
+{
+    int best = fm.horizontalAdvance(title);
+    for (qsizetype at = title.indexOf(u' '); at >= 0; at = title.indexOf(u' ', at + 1))
+        best = std::min(best, std::max(fm.horizontalAdvance(title.left(at)), fm.horizontalAdvance(title.mid(at + 1))));
+    return best;
+}
+
+} // namespace
+
+// A name as long as the instrument's name slots hold, in ordinary letters.
+const QString kTypicalName = QStringLiteral("Перекрытие 12");
+
 void ArchiveGrid::updateAutoWeights()
 {
-    // Each column's share of the width follows the room its title and a typical value need.
+    // Each column's share of the width follows the room its title and a typical value need, in
+    // the fonts and paddings of the skin in force: with one-line titles while they all fit, else
+    // with titles of two lines.
     const QFontMetrics fm = view_->fontMetrics();
-    const QFontMetrics hm = view_->horizontalHeader()->fontMetrics();
+    QHeaderView *header = view_->horizontalHeader();
+    const QFontMetrics hm = header->fontMetrics();
     const QString typical[kVisibleFieldCount] = {
         QStringLiteral("000"), DisplayFormat::system().dateTime(makeWallClock(2024, 12, 28, 23, 59, 59)),
-        QStringLiteral("0000.0"), QStringLiteral("B 27.5"), QStringLiteral("00"), QStringLiteral("MMMMMMMMMMMMMMM").left(11),
-        QStringLiteral("000"), QStringLiteral("MMMMMMMMMMMMMMM").left(11)};
+        QStringLiteral("0000.0"), QStringLiteral("B 27.5"), QStringLiteral("00"), kTypicalName, QStringLiteral("000"), kTypicalName};
     weights_.assign(static_cast<size_t>(ArchiveFieldCount), 1.0);
+    oneLineNeeds_.assign(static_cast<size_t>(kVisibleFieldCount), 0);
+    twoLineNeeds_.assign(static_cast<size_t>(kVisibleFieldCount), 0);
     for (int c = 0; c < kVisibleFieldCount; ++c) {
         const QString title = proxy_ ? proxy_->headerData(c, Qt::Horizontal).toString() : QString();
-        weights_[static_cast<size_t>(c)] = std::max(hm.horizontalAdvance(title) + 16, fm.horizontalAdvance(typical[c]) + 16);
+        // The values on hand count too, measured as the view draws them.
+        const int value = std::max(fm.horizontalAdvance(typical[c]) + 16,
+                                   static_cast<const QAbstractItemView *>(view_)->sizeHintForColumn(c));
+        // The header's own measure holds the skin's padding and the sort marker's room.
+        const int oneLine = std::max(header->sectionSizeHint(c), hm.horizontalAdvance(title) + 16);
+        const int twoLines = oneLine - hm.horizontalAdvance(title) + twoLineWidth(hm, title);
+        oneLineNeeds_[static_cast<size_t>(c)] = std::max(value, oneLine);
+        twoLineNeeds_[static_cast<size_t>(c)] = std::max(value, twoLines);
+        weights_[static_cast<size_t>(c)] = oneLineNeeds_[static_cast<size_t>(c)];
     }
 }
 
@@ -439,6 +469,17 @@ void ArchiveGrid::fitColumns()
         return;
     // Columns share the grid's width; below 800 pixels they stop shrinking and the grid scrolls.
     const int available = std::max(view_->viewport()->width(), kMinTotalWidth);
+    if (autoWeights_) {
+        // Measured afresh: a title, a language or a skin may have changed since.
+        updateAutoWeights();
+        int oneLine = 0;
+        for (const int need : oneLineNeeds_)
+            oneLine += need;
+        const bool wrap = oneLine > available;
+        for (int c = 0; c < kVisibleFieldCount; ++c)
+            weights_[static_cast<size_t>(c)] = (wrap ? twoLineNeeds_ : oneLineNeeds_)[static_cast<size_t>(c)];
+        setTitleLines(wrap ? 2 : 1);
+    }
     double total = 0;
     for (int c = 0; c < kVisibleFieldCount; ++c)
         total += weights_[static_cast<size_t>(c)];
@@ -446,9 +487,14 @@ void ArchiveGrid::fitColumns()
         return;
     fitting_ = true;
     int used = 0;
+    // While the weights fit, each column gets its weight and a share of what is left over, so
+    // rounding never takes a pixel a column needs.
+    const double spare = std::max(0.0, available - total);
     for (int c = 0; c < kVisibleFieldCount; ++c) {
+        const double weight = weights_[static_cast<size_t>(c)];
         int w = c == kVisibleFieldCount - 1 ? available - used
-                                            : static_cast<int>(available * weights_[static_cast<size_t>(c)] / total);
+                : spare > 0              ? static_cast<int>(weight + spare * weight / total)
+                                         : static_cast<int>(available * weight / total);
         w = std::max(w, 20);
         view_->setColumnWidth(c, w);
         used += w;
@@ -456,6 +502,23 @@ void ArchiveGrid::fitColumns()
     frozen_->setColumnWidth(0, view_->columnWidth(0));
     fitting_ = false;
     syncFrozenGeometry();
+}
+
+void ArchiveGrid::setTitleLines(int lines)
+{
+    QHeaderView *header = view_->horizontalHeader();
+    // The titles' alignment (the table's) lets them wrap; eliding works on one line and would cut
+    // a title before it wraps.
+    const Qt::TextElideMode elide = lines > 1 ? Qt::ElideNone : Qt::ElideRight;
+    for (QHeaderView *h : {header, frozen_->horizontalHeader()})
+        h->setTextElideMode(elide);
+    // The header's own height is that of one line in the skin's font and padding.
+    header->setMinimumHeight(0);
+    const QFontMetrics fm = header->fontMetrics();
+    // Lines measured as the header lays them out when it draws.
+    const QString sample = QStringList(lines, QStringLiteral("Xy")).join(u'\n');
+    const int height = header->sizeHint().height() - fm.height() + fm.boundingRect(QRect(0, 0, 1000, 1000), Qt::AlignCenter, sample).height();
+    header->setMinimumHeight(height);
 }
 
 void ArchiveGrid::syncFrozenGeometry()
@@ -486,6 +549,14 @@ bool ArchiveGrid::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::Resize && (watched == view_ || watched == view_->viewport())) {
         fitColumns();
         applyScrollBarRule();
+    } else if ((event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) &&
+               (watched == view_ || watched == view_->horizontalHeader())) {
+        // A skin changes the room titles and values need; measured once its fonts are in place.
+        QMetaObject::invokeMethod(this, [this] {
+            if (autoWeights_)
+                updateAutoWeights();
+            fitColumns();
+        }, Qt::QueuedConnection);
     } else if (event->type() == QEvent::KeyPress && (watched == view_ || watched == frozen_)) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->matches(QKeySequence::Delete)) {

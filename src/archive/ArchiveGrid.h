@@ -91,6 +91,8 @@ private:
     void syncFrozenGeometry();
     void fitColumns();
     void updateAutoWeights();
+    // Titles of one line, or wrapped onto two when one-line titles would not fit the width.
+    void setTitleLines(int lines);
     void showCurrentRowChart();
     void keepACurrentRow();
     void highlightCurrentRow();
@@ -111,6 +113,7 @@ private:
     QTabWidget *detail_ = nullptr;
     Unit unit_ = Unit::MPa;
     std::vector<double> weights_;
+    std::vector<int> oneLineNeeds_, twoLineNeeds_; // per visible column, in pixels
     bool fitting_ = false;
     double detailShare_ = 0.5;
     bool autoWeights_ = true;

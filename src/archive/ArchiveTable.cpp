@@ -60,8 +60,8 @@ QVariant ArchiveTable::headerData(int section, Qt::Orientation orientation, int 
     if (orientation == Qt::Horizontal && section >= 0 && section < ArchiveFieldCount) {
         if (role == Qt::DisplayRole)
             return titles_[static_cast<size_t>(section)];
-        if (role == Qt::TextAlignmentRole)
-            return int(Qt::AlignCenter);
+        if (role == Qt::TextAlignmentRole) // a title wraps when its column is too narrow for one line
+            return int(Qt::AlignCenter | Qt::TextWordWrap);
     }
     if (orientation == Qt::Vertical && role == Qt::DisplayRole)
         return QVariant();

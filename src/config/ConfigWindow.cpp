@@ -19,10 +19,6 @@ ConfigEditor::ConfigEditor(QWidget *parent, std::vector<EditorTable::Field> fiel
                            OperationKind writeKind, int entryCount)
     : QDialog(parent), readKind_(readKind), writeKind_(writeKind), entryCount_(entryCount)
 {
-    QFont f = font();
-    f.setFamily(QStringLiteral("Tahoma"));
-    setFont(f);
-
     MemTableEh = new EditorTable(std::move(fields), this);
     MemTableEh->setObjectName(QStringLiteral("MemTableEh"));
     DBGridEh = new EditorGrid(this);

@@ -172,6 +172,9 @@ void EditorGrid::setTable(EditorTable *table)
 {
     table_ = table;
     setModel(table);
+    // The names' column keeps the room its title and names need in any skin; the others share the rest.
+    if (table && table->columnCount() > 1)
+        horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
 }
 
 void EditorGrid::setLanguage(int lang)

@@ -41,10 +41,6 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
     column->addLayout(buttons);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
-    QFont f = font();
-    f.setFamily(QStringLiteral("Tahoma"));
-    setFont(f);
-
     FormCreate();
 }
 

@@ -54,10 +54,6 @@ void PictureView::paintEvent(QPaintEvent *)
 TForm5::TForm5(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form5"));
-    QFont f = font();
-    f.setFamily(QStringLiteral("Tahoma"));
-    setFont(f);
-
     Image = new PictureView(this);
     Strip = new ProgressStrip(this);
     Strip->setTextIndent(6);
