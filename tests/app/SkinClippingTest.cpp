@@ -2,6 +2,7 @@
 // least as wide as its title and its values need in the fonts and paddings the skin gives them.
 #include "app/MainWindow.h"
 #include "archive/ArchiveGrid.h"
+#include "lang/Mnemonic.h"
 #include "archive/ArchiveTable.h"
 #include "support/TestEnv.h"
 #include "ui/Dialogs.h"
@@ -64,7 +65,7 @@ TEST_P(SkinClipping, EveryColumnFitsItsTitleAndValuesAt1000Pixels)
     const auto [skin, lang] = GetParam();
     TForm1 form;
     for (QAction *a : form.MM_Skin->actions())
-        if (a->isCheckable() && a->text() == QLatin1String(skin))
+        if (a->isCheckable() && mnemonic::plain(a->text()) == QLatin1String(skin))
             a->trigger();
     if (lang == 1)
         form.EnglishExecute();

@@ -2,6 +2,7 @@
 // widget, as it does after a fresh start in that skin.
 #include "app/MainWindow.h"
 #include "archive/ArchiveGrid.h"
+#include "lang/Mnemonic.h"
 #include "support/TestEnv.h"
 #include "ui/Dialogs.h"
 
@@ -83,7 +84,7 @@ std::vector<Look> looks(TForm1 &form)
 QAction *entryNamed(const TForm1 &form, const QString &caption)
 {
     for (QAction *a : form.MM_Skin->actions())
-        if (a->isCheckable() && a->text() == caption)
+        if (a->isCheckable() && mnemonic::plain(a->text()) == caption)
             return a;
     return nullptr;
 }
@@ -118,7 +119,7 @@ protected:
             for (QAction *a : all) {
                 if (!a->isCheckable())
                     continue;
-                if (a->text() == QLatin1String(skin))
+                if (mnemonic::plain(a->text()) == QLatin1String(skin))
                     break;
                 ++position;
             }

@@ -534,13 +534,16 @@ TEST_F(CliArchive, ProgressOnlyOnATerminal)
             << args.front().toStdString() << ": " << r.err.toStdString();
         EXPECT_EQ(r.out.count(u'\n'), 1) << r.out.toStdString();
     }
-    // script(1) runs the command on a terminal of its own; a report of 3000 rows takes long enough
-    // for the bar to show.
+    // script(1) runs the command on a terminal of its own. The bar shows only for work that lasts
+    // past its first 300 ms: a report of 20,000 rows does, on any machine this runs on.
     const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
     if (script.isEmpty())
         GTEST_SKIP() << "skipped: no script(1) to give the tool a terminal";
+    t.replaceAll(sampleRows(20000));
+    const QString bigger = file("bigger.skr");
+    ASSERT_TRUE(saveArchive(bigger, t, {}, ArchiveForm::Text, nullptr));
     QProcess p;
-    p.start(script, {QStringLiteral("-qec"), binDir() + QStringLiteral("/skeram-cli report ") + big + u' ' + file("tty.pdf"),
+    p.start(script, {QStringLiteral("-qec"), binDir() + QStringLiteral("/skeram-cli report ") + bigger + u' ' + file("tty.pdf"),
                      QStringLiteral("/dev/null")});
     ASSERT_TRUE(p.waitForFinished(120000));
     const QString seen = QString::fromUtf8(p.readAllStandardOutput());
