@@ -51,8 +51,6 @@ ConfigEditor::ConfigEditor(QWidget *parent, std::vector<EditorTable::Field> fiel
     connect(&DeviceOperations::instance(), &DeviceOperations::busyChanged, this, [this](bool busy) {
         Button->setEnabled(!busy);
         DBGridEh->setEditable(!busy);
-        if (!busy && Label2->text() == MesPrDownload().Finishing)
-            Label2->clear();
     });
     Button->setEnabled(!DeviceOperations::instance().busy());
 }
@@ -127,9 +125,7 @@ void ConfigEditor::showEvent(QShowEvent *event)
 void ConfigEditor::FormShow()
 {
     applyTexts();
-    // Shown while an earlier operation still finishes: the grey button gets its reason.
-    if (DeviceOperations::instance().busy() && DeviceOperations::instance().currentWindow() != this)
-        Strip->setStatus(MesPrDownload().Finishing);
+    Strip->noteEarlierOperation(this);
     MemTableEh->clear();
     // The list shown from now on comes from the next read.
     listRead_ = false;

@@ -1,6 +1,8 @@
 #include "device/ProgressStrip.h"
 
+#include "device/DeviceOperations.h"
 #include "device/OperationData.h"
+#include "lang/TextHolders.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -45,6 +47,11 @@ ProgressStrip::ProgressStrip(QWidget *parent) : QWidget(parent)
     column->addLayout(row);
     column->addWidget(status_);
     column->addWidget(hint_);
+
+    connect(&DeviceOperations::instance(), &DeviceOperations::busyChanged, this, [this](bool busy) {
+        if (!busy && status_->text() == MesPrDownload().Finishing)
+            status_->clear();
+    });
 }
 
 bool ProgressStrip::showStep(const Step &step, bool withDateText)
@@ -103,6 +110,13 @@ void ProgressStrip::setTextIndent(int pixels)
 {
     status_->setContentsMargins(pixels, 0, pixels, 0);
     hint_->setContentsMargins(pixels, 0, pixels, 0);
+}
+
+void ProgressStrip::noteEarlierOperation(const HandOffTarget *owner)
+{
+    const DeviceOperations &ops = DeviceOperations::instance();
+    if (ops.busy() && ops.currentWindow() != owner)
+        setStatus(MesPrDownload().Finishing);
 }
 
 } // namespace skeram

@@ -37,6 +37,9 @@ public:
     void reset();
     // A new operation begins: no hint until it too has polled for the delay.
     void restartHint();
+    // Opened while another window's operation still finishes: the status says why the window's
+    // buttons are grey. The note goes when the instrument is free.
+    void noteEarlierOperation(const HandOffTarget *owner);
     // Indents the status and hint lines from the window's edge (the bar runs edge to edge).
     void setTextIndent(int pixels);
 

@@ -99,8 +99,6 @@ TForm5::TForm5(QWidget *parent) : QDialog(parent)
     connect(&DeviceOperations::instance(), &DeviceOperations::busyChanged, this, [this](bool busy) {
         // The timer's draw enables the button again too; while an operation runs it stays off.
         Button->setEnabled(!busy);
-        if (!busy && Label2->text() == MesPrDownload().Finishing)
-            Label2->clear();
     });
     Button->setEnabled(!DeviceOperations::instance().busy());
 
@@ -154,9 +152,7 @@ void TForm5::FormShow()
     Button->setText(t.Button);
     CheckBox1->setText(t.CheckBox1);
     CheckBox2->setText(t.CheckBox2);
-    // Shown while an earlier operation still finishes: the grey button gets its reason.
-    if (DeviceOperations::instance().busy() && DeviceOperations::instance().currentWindow() != this)
-        Strip->setStatus(MesPrDownload().Finishing);
+    Strip->noteEarlierOperation(this);
     pixels_.zero();
 }
 
