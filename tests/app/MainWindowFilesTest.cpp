@@ -7,6 +7,7 @@
 #include "archive/Units.h"
 #include "support/TestEnv.h"
 #include "ui/Dialogs.h"
+#include "support/Unzipped.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -488,10 +489,7 @@ TEST_F(MainFiles, ExportWritesTheShownRows)
     form->ExportToExelExecute();
     EXPECT_EQ(titles, QStringList{QStringLiteral("Экспорт в Excel")});
     EXPECT_TRUE(shown().empty());
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), nextFile, QStringLiteral("xl/workbook.xml")});
-    ASSERT_TRUE(unzip.waitForFinished());
-    EXPECT_TRUE(QString::fromUtf8(unzip.readAllStandardOutput()).contains(QStringLiteral("name=\"Архив измерений1\"")));
+    EXPECT_TRUE(QString::fromUtf8(test::unzipped(nextFile, QStringLiteral("xl/workbook.xml"))).contains(QStringLiteral("name=\"Архив измерений1\"")));
 
     // A file that cannot be written: the export's words, then the file and the reason.
     form->ExportToExelAccept(dir.file(QStringLiteral("gone/out.xlsx")));

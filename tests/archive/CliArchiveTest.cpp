@@ -4,6 +4,7 @@
 #include "archive/ArchiveFile.h"
 #include "support/CliRun.h"
 #include "support/TestEnv.h"
+#include "support/Unzipped.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -107,10 +108,7 @@ TEST_F(CliArchive, ExportInTheLanguageAndUnitAsked)
 
     r = cli({QStringLiteral("export"), text, file("a.xlsx")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file("a.xlsx"), QStringLiteral("xl/workbook.xml")});
-    ASSERT_TRUE(unzip.waitForFinished());
-    EXPECT_TRUE(QString::fromUtf8(unzip.readAllStandardOutput()).contains(QStringLiteral("name=\"Архив измерений1\"")));
+    EXPECT_TRUE(QString::fromUtf8(unzipped(file("a.xlsx"), QStringLiteral("xl/workbook.xml"))).contains(QStringLiteral("name=\"Архив измерений1\"")));
 }
 
 TEST_F(CliArchive, ReportAsPdf)
@@ -464,10 +462,7 @@ TEST_F(CliArchive, NumbersNeverFollowTheProcessLocale)
         QFile::remove(book);
         const CliResult x = cliIn(QString::fromLatin1(locale), {QStringLiteral("export"), text, book});
         ASSERT_EQ(x.status, 0) << x.err.toStdString();
-        QProcess unzip;
-        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), book, QStringLiteral("xl/worksheets/sheet1.xml")});
-        ASSERT_TRUE(unzip.waitForFinished(30000));
-        const QByteArray sheet = unzip.readAllStandardOutput();
+        const QByteArray sheet = unzipped(book, QStringLiteral("xl/worksheets/sheet1.xml"));
         ASSERT_FALSE(sheet.isEmpty());
         EXPECT_FALSE(QRegularExpression(QStringLiteral("<v>[^<]*,")).match(QString::fromUtf8(sheet)).hasMatch())
             << "a number with a decimal comma in the sheet";

@@ -3,6 +3,7 @@
 #include "archive/CellText.h"
 #include "archive/CsvExport.h"
 #include "archive/XlsxExport.h"
+#include "support/Unzipped.h"
 
 #include <QFile>
 #include <QProcess>
@@ -17,14 +18,6 @@ using namespace skeram::test;
 namespace {
 
 const QString kSheet = QStringLiteral("Архив измерений");
-
-QByteArray unzipped(const QString &zip, const QString &member)
-{
-    QProcess p;
-    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, member});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return p.readAllStandardOutput();
-}
 
 // Values of column A (N) of a sheet, row by row after the titles.
 std::vector<int> columnA(const QByteArray &sheetXml)

@@ -9,6 +9,7 @@
 #include "archive/ZipRewrite.h"
 
 #include "BuildInfo.h"
+#include "support/Unzipped.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -27,14 +28,6 @@ using namespace skeram;
 using namespace skeram::test;
 
 namespace {
-
-QByteArray unzipped(const QString &zip, const QString &member)
-{
-    QProcess p;
-    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, member});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return p.readAllStandardOutput();
-}
 
 QString sheetXml(const QString &zip, int n)
 {
