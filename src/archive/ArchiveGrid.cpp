@@ -75,6 +75,7 @@ ArchiveGrid::ArchiveGrid(QWidget *parent) : QWidget(parent)
     view_->horizontalHeader()->setSectionsMovable(false);
     view_->horizontalHeader()->setHighlightSections(false);
     view_->horizontalHeader()->setSortIndicatorShown(true);
+    view_->horizontalHeader()->setProperty("sortable", true); // the skins draw sort arrows on these alone
     view_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     view_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     view_->horizontalHeader()->setTextElideMode(Qt::ElideRight);
@@ -161,6 +162,7 @@ void ArchiveGrid::buildFrozenColumn()
     frozen_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     frozen_->horizontalHeader()->setSectionsClickable(true);
     frozen_->horizontalHeader()->setSortIndicatorShown(true);
+    frozen_->horizontalHeader()->setProperty("sortable", true);
     frozen_->setSelectionBehavior(QAbstractItemView::SelectRows);
     frozen_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     frozen_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -136,6 +136,10 @@ EditorGrid::EditorGrid(QWidget *parent) : QTableView(parent)
     setShowGrid(true);
     // The window sorts on a title click (the table's own sort); the header only keeps the marker.
     horizontalHeader()->setSortIndicatorShown(true);
+    // The skins give sort arrows to headers marked sortable only: a style sheet with arrow rules
+    // takes the arrow's height off every section's label, which would push the row numbers of
+    // the vertical header to the top of their rows.
+    horizontalHeader()->setProperty("sortable", true);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setMinimumSectionSize(100);

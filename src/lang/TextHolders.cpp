@@ -298,7 +298,7 @@ constexpr Text<ST> kStatistics[] = {
     {"Range", "Размах", field<&ST::Range>},
     {"Marked", "Отмечено", field<&ST::Marked>},
     {"ImpactNumber", "Номер удара", field<&ST::ImpactNumber>},
-    {"ImpactValue", "Значение удара", field<&ST::ImpactValue>},
+    {"ImpactValue", "Значение", field<&ST::ImpactValue>},
     {"ImpactHint", "Удар %1: %2 %3, %4", field<&ST::ImpactHint>},
     {"ImpactMarked", "отмечен", field<&ST::ImpactMarked>},
     {"ImpactOrdinary", "не отмечен", field<&ST::ImpactOrdinary>},

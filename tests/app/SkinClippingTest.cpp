@@ -1,16 +1,24 @@
 // No text of the archive grid is cut in any skin or language at 1000 × 640: every column is at
-// least as wide as its title and its values need in the fonts and paddings the skin gives them.
+// least as wide as its title and its values need in the fonts and paddings the skin gives them,
+// and the chart's axis titles fit beside its plot.
 #include "app/MainWindow.h"
 #include "archive/ArchiveGrid.h"
 #include "lang/Mnemonic.h"
 #include "archive/ArchiveTable.h"
+#include "archive/ImpactChart.h"
+#include "config/EditorGrid.h"
+#include "config/EditorTable.h"
+#include "config/Materials.h"
 #include "support/TestEnv.h"
 #include "ui/Dialogs.h"
 
+#include <QAbstractAxis>
 #include <QAction>
+#include <QChart>
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QImage>
 #include <QMenu>
 #include <QTableView>
 #include <algorithm>
@@ -107,6 +115,59 @@ TEST_P(SkinClipping, EveryColumnFitsItsTitleAndValuesAt1000Pixels)
     EXPECT_EQ(visible, 8);
     // The row numbers on the left fit their header too.
     EXPECT_GE(view->verticalHeader()->width(), view->verticalHeader()->sizeHint().width());
+    // The chart's axis titles run along the plot and are elided where they do not fit it.
+    auto *chart = form.findChild<ImpactChart *>();
+    ASSERT_NE(chart, nullptr);
+    for (QAbstractAxis *axis : chart->chart()->axes()) {
+        const bool vertical = axis->orientation() == Qt::Vertical;
+        const QFontMetrics fm(axis->titleFont());
+        EXPECT_LE(fm.horizontalAdvance(axis->titleText()), vertical ? chart->plotRect().height() : chart->plotRect().width())
+            << "axis title " << axis->titleText().toStdString();
+    }
+}
+
+// The row numbers of the editors stand in the middle of their rows, as large as the cells' text:
+// a skin's sort-arrow rules must not take the arrow's room off the vertical header's labels.
+TEST_P(SkinClipping, EditorRowNumbersStandInTheMiddleOfTheirRows)
+{
+    const auto [skin, lang] = GetParam();
+    TForm1 form;
+    for (QAction *a : form.MM_Skin->actions())
+        if (a->isCheckable() && mnemonic::plain(a->text()) == QLatin1String(skin))
+            a->trigger();
+    if (lang == 1)
+        form.EnglishExecute();
+    TForm4 materials;
+    materials.resize(640, 400);
+    materials.show();
+    for (int i = 0; i < 3; ++i)
+        materials.MemTableEh->appendRow(QStringLiteral("Бетон B15"), {1, 1, 1, 1});
+    QApplication::processEvents();
+
+    QHeaderView *rows = materials.DBGridEh->verticalHeader();
+    const QImage image = rows->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = image.devicePixelRatio();
+    const auto unlike = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 120;
+    };
+    for (int row = 0; row < 3; ++row) {
+        const int top = rows->sectionViewportPosition(row), height = rows->sectionSize(row);
+        // The section's own colour at each line is taken beside its right border, where no digit is.
+        const int plain = static_cast<int>((rows->width() - 4) * scale);
+        int first = -1, last = -1;
+        for (int y = static_cast<int>(top * scale) + 2; y < static_cast<int>((top + height) * scale) - 2; ++y)
+            for (int x = 0; x < plain; ++x)
+                if (unlike(image.pixel(x, y), image.pixel(plain, y))) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+        ASSERT_GE(first, 0) << "no number drawn in row " << row + 1;
+        const double middle = (first + last) / 2.0 / scale, rowMiddle = top + height / 2.0;
+        EXPECT_NEAR(middle, rowMiddle, 3.0) << "row " << row + 1;
+        // As tall as the cells' digits: at least half a line of the grid's font.
+        EXPECT_GE((last - first + 1) / scale, materials.DBGridEh->fontMetrics().ascent() / 2.0) << "row " << row + 1;
+    }
 }
 
 std::vector<std::pair<const char *, int>> everySkinAndLanguage()

@@ -306,7 +306,7 @@ TEST_F(ChartTest, TitlesHintsAndNumbersFollowTheLanguageAndLocale)
     fillMes(builtInMainFormTexts(), Mes());
     chart.retranslate();
     EXPECT_EQ(chart.bottomTitle(), QStringLiteral("Номер удара"));
-    EXPECT_EQ(chart.leftTitle(), QStringLiteral("Значение удара, МПа"));
+    EXPECT_EQ(chart.leftTitle(), QStringLiteral("Значение, МПа"));
 
     const auto axisNumbers = [&] {
         chart.grab();

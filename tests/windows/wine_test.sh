@@ -162,7 +162,14 @@ snapshot() { # the files of the prefix's drive C:, without temporary files
   (cd "$WINEPREFIX/drive_c" && find . -path './users/*/Temp' -prune -o -path './windows/temp' -prune -o -print |
     grep -v '^./users/[^/]*/AppData/Roaming/skeram' | sort)
 }
-registry_has() { wine reg query "$1" >/dev/null 2>&1; }
+# Wine's reg.exe has been seen to miss a key once on a loaded machine: a miss is said in the log and
+# asked once more after every Wine process has ended, so that only a key that is really absent fails.
+registry_has() {
+  wine reg query "$1" >/dev/null 2>&1 && return 0
+  echo "wine test: reg query '$1' found nothing; asking again" >&2
+  "$(dirname "$wine")/wineserver" -w
+  wine reg query "$1" >&2
+}
 cp "$work/win/demo.skr" "$WINEPREFIX/drive_c/demo.skr"
 
 install_round() { # MODE INSTALL_DIR(unix) START_MENU(unix) HIVE
@@ -195,7 +202,7 @@ install_round() { # MODE INSTALL_DIR(unix) START_MENU(unix) HIVE
   [ ! -e "$menu" ] || fail "$mode: the Start-menu entry is left behind"
   for key in "Software\\Classes\\.skr" "Software\\Classes\\skeram.archive" \
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\skeram"; do
-    ! registry_has "$hive\\$key" || fail "$mode: $hive\\$key is left behind"
+    ! wine reg query "$hive\\$key" >/dev/null 2>&1 || fail "$mode: $hive\\$key is left behind"
   done
   after=$(snapshot)
   [ "$before" == "$after" ] || { diff <(echo "$before") <(echo "$after") | head -20; fail "$mode: files left behind"; }
