@@ -6,6 +6,7 @@
 #include "lang/TextHolders.h"
 #include "wire/RecordCheck.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <new>
 
@@ -91,10 +92,8 @@ void TUSBThread::handOff()
 
 void TUSBThread::message(int which, const QString &detail)
 {
-    if (abortRequested())
-        return;
     // Texts are read on the user-interface thread, which owns the holders.
-    runOnUiThread([which, &detail] {
+    auto show = [which, detail] {
         const TMesPrDownload &t = MesPrDownload();
         WorkerMessage m;
         switch (which) {
@@ -108,7 +107,17 @@ void TUSBThread::message(int which, const QString &detail)
         default: return;
         }
         messageService().show(m);
-    });
+    };
+    if (!abortRequested()) {
+        runOnUiThread(show);
+        return;
+    }
+    // Stopped by the operator after the clock's request went out: the exchange was finished, so
+    // the instrument's clock is set and the operator must hear which time it got. The message is
+    // posted, not waited for: the user-interface thread may itself be waiting for this worker.
+    if (which == MsgClockSet)
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
 }
 
 void TUSBThread::setIdlePriority(bool idle)

@@ -311,6 +311,31 @@ TEST_F(Worker, ClockWithAWindowHandsOffUntilThePayloadWent)
     EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("Время установлено: ")));
 }
 
+// Cancelled in the pause between the clock's request and its time, the exchange is finished (the
+// instrument is never left half-way through it) and the operator still hears which time was set.
+TEST_F(Worker, ClockCancelledAfterItsRequestStillSaysWhichTimeWasSet)
+{
+    scenario(QJsonObject{});
+    Recorder w;
+    w.onHandOff = [&w](const Step &step) {
+        // The request goes out as this hand-off returns; the cancel lands in the pause after it.
+        if (step.state == WorkerState::Clock && step.progress == 0)
+            QTimer::singleShot(proto::kPauseClockMs / 3, [&w] { DeviceOperations::instance().abort(&w); });
+    };
+    ASSERT_TRUE(run(OperationKind::Clock, &w, 5000));
+    QTest::qWait(100); // the message is posted once the worker is done
+
+    const QList<QByteArray> sent = simkit::sentToInstrument(sim->log());
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0], QByteArray::fromHex("09f6"));
+    ASSERT_EQ(sent[1].size(), 6);
+    const auto *p = reinterpret_cast<const uint8_t *>(sent[1].constData());
+    const QDateTime time(QDate(2000 + p[5], p[4], p[3]), QTime(p[2], p[1], p[0]));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Время установлено: ") + time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+    EXPECT_EQ(w.steps.back().progress, 0); // no hand-off after the cancel
+}
+
 // Cancelled while it waits for the instrument, the clock sends nothing and says nothing, also
 // when the instrument turns up later.
 TEST_F(Worker, ClockCancelledWhileWaitingSetsNothing)
