@@ -10,6 +10,7 @@
 #include "config/Objects.h"
 #include "device/ProgressWindow.h"
 #include "device/Usb01Binding.h"
+#include "lang/Mnemonic.h"
 #include "lang/Paths.h"
 #include "lang/TextHolders.h"
 #include "screen/ScreenWindow.h"
@@ -82,7 +83,7 @@ int skinShots(const QString &outDir)
     for (QAction *entry : form.MM_Skin->actions()) {
         if (!entry->isCheckable())
             continue;
-        const QString skin = entry->text().toLower();
+        const QString skin = mnemonic::plain(entry->text()).toLower();
         // SKIN_SHOTS_ONLY=sunlight takes one skin, for a quicker look while a skin is being made.
         const QString only = qEnvironmentVariable("SKIN_SHOTS_ONLY").toLower();
         if (!only.isEmpty() && only != skin)

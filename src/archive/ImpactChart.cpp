@@ -542,6 +542,8 @@ void ImpactChart::applyColours()
     for (QValueAxis *axis : {left_, bottom_}) {
         axis->setLinePenColor(dark_ ? QColor(200, 200, 200) : kAxisLine);
         axis->setGridLineColor(kGrid);
+        // The titles sit on the surround, as the labels do, and take their colour.
+        axis->setTitleBrush(dark_ ? QColor(230, 230, 230) : QColor(Qt::black));
     }
     colourLabels();
     applyingColours_ = false;

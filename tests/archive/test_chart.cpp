@@ -7,6 +7,7 @@
 #include "lang/TextHolders.h"
 #include "wire/RecordLayout.h"
 
+#include <QAbstractAxis>
 #include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
@@ -371,6 +372,26 @@ TEST_F(ChartTest, DrawsEachBarAtItsNumberInItsColour)
         // Between two bars the wall shows.
         const QPointF gap = chart.chart()->mapToPosition(QPointF(i + 1.5, y), series);
         EXPECT_NE(image.pixelColor((gap * dpr).toPoint()), chart.barColor(i)) << i;
+    }
+}
+
+// In a dark skin every text on the chart's dark surround is light, the axis titles too; back in a
+// light one they are dark again.
+TEST_F(ChartTest, TextsOnTheSurroundFollowTheSkinsDarkness)
+{
+    chart.showRow(makeList({30.0f, 35.0f, 40.0f}), 3);
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark);
+        chart.setDark(dark);
+        settle();
+        const int surround = chart.chart()->backgroundBrush().gradient()
+                                 ? chart.chart()->backgroundBrush().gradient()->stops().first().second.lightness()
+                                 : chart.chart()->backgroundBrush().color().lightness();
+        for (QAbstractAxis *axis : chart.chart()->axes()) {
+            const int title = axis->titleBrush().color().lightness(), labels = axis->labelsColor().lightness();
+            EXPECT_GE(std::abs(title - surround), 120) << axis->titleText().toStdString();
+            EXPECT_GE(std::abs(labels - surround), 120) << axis->titleText().toStdString();
+        }
     }
 }
 
