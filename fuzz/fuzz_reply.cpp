@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const uint32_t limit = kLimits[in.byte() % std::size(kLimits)];
         const size_t bufferSize = std::max<size_t>(limit, proto::kLengthWordSize);
         auto buffer = std::make_unique<uint8_t[]>(bufferSize);
-        if (!SendRequest(link, proto::ReqRecord, 0) || !ReceiveReply(link, buffer.get(), limit))
+        if (!SendRequest(link, proto::ReqRecord, 0) || !ReceiveReply(link, {buffer.get(), limit}))
             continue;
         if (limit == proto::kVersionLimit || !proto::BlockIsSound(buffer.get(), limit))
             continue;

@@ -13,14 +13,15 @@ namespace skeram {
 
 namespace {
 
-// Signatures and the fixed parts of the records (APPNOTE 4.3.7, 4.3.9, 4.3.12, 4.3.16).
-constexpr quint32 kLocalSig = 0x04034b50;
-constexpr quint32 kDescriptorSig = 0x08074b50;
-constexpr quint32 kCentralSig = 0x02014b50;
-constexpr quint32 kEndSig = 0x06054b50;
-constexpr int kLocalSize = 30;
-constexpr int kCentralSize = 46;
-constexpr int kEndSize = 22;
+// A record's signature and the size of its fixed part (APPNOTE 4.3.7, 4.3.12, 4.3.16).
+struct RecordHead {
+    quint32 signature;
+    int size;
+};
+constexpr RecordHead kLocal{0x04034b50, 30};
+constexpr RecordHead kCentral{0x02014b50, 46};
+constexpr RecordHead kEnd{0x06054b50, 22};
+constexpr quint32 kDescriptorSig = 0x08074b50; // 4.3.9
 constexpr quint16 kStored = 0;
 constexpr quint16 kDeflated = 8;
 constexpr quint16 kVersionDeflate = 20;
@@ -28,10 +29,6 @@ constexpr quint16 kEncrypted = 0x0001;
 constexpr quint16 kDataDescriptor = 0x0008;
 constexpr quint32 kZip64Mark = 0xFFFFFFFF;
 constexpr qint64 kChunk = qint64(1) << 16;
-constexpr int kInflated = 1 << 18;
-// Compression of the edited members: at zlib's default (6) a sheet of 65,534 rows takes about
-// 0.7 s more to write for 5 % less; level 5 keeps the size within that and takes 0.4 s.
-constexpr int kLevel = 5;
 
 quint16 u16(const char *p) { return qFromLittleEndian<quint16>(p); }
 quint32 u32(const char *p) { return qFromLittleEndian<quint32>(p); }
@@ -68,12 +65,12 @@ bool readAt(QIODevice &in, qint64 at, qint64 n, QByteArray &into)
 bool readDirectory(QIODevice &in, std::vector<Member> &members)
 {
     const qint64 total = in.size();
-    const qint64 tail = std::min<qint64>(total, kEndSize + 0xFFFF);
+    const qint64 tail = std::min<qint64>(total, kEnd.size + 0xFFFF);
     QByteArray end;
-    if (total < kEndSize || !readAt(in, total - tail, tail, end))
+    if (total < kEnd.size || !readAt(in, total - tail, tail, end))
         return false;
-    qsizetype e = end.size() - kEndSize;
-    while (e >= 0 && u32(end.constData() + e) != kEndSig)
+    qsizetype e = end.size() - kEnd.size;
+    while (e >= 0 && u32(end.constData() + e) != kEnd.signature)
         --e;
     if (e < 0)
         return false;
@@ -88,10 +85,10 @@ bool readDirectory(QIODevice &in, std::vector<Member> &members)
         return false;
     qsizetype at = 0;
     for (int i = 0; i < entries; ++i) {
-        if (at + kCentralSize > dir.size() || u32(dir.constData() + at) != kCentralSig)
+        if (at + kCentral.size > dir.size() || u32(dir.constData() + at) != kCentral.signature)
             return false;
         const char *c = dir.constData() + at;
-        const qsizetype length = kCentralSize + u16(c + 28) + u16(c + 30) + u16(c + 32);
+        const qsizetype length = kCentral.size + u16(c + 28) + u16(c + 30) + u16(c + 32);
         if (at + length > dir.size())
             return false;
         Member m;
@@ -102,15 +99,19 @@ bool readDirectory(QIODevice &in, std::vector<Member> &members)
         m.packed = u32(c + 20);
         m.size = u32(c + 24);
         m.localOffset = u32(c + 42);
-        m.name = dir.mid(at + kCentralSize, u16(c + 28));
+        m.name = dir.mid(at + kCentral.size, u16(c + 28));
         if ((m.flags & kEncrypted) || m.packed == kZip64Mark || m.size == kZip64Mark || m.localOffset == kZip64Mark ||
-            (m.method != kStored && m.method != kDeflated) || qint64(m.localOffset) + kLocalSize > total)
+            (m.method != kStored && m.method != kDeflated) || qint64(m.localOffset) + kLocal.size > total)
             return false;
         members.push_back(std::move(m));
         at += length;
     }
     return true;
 }
+
+// Compression of the edited members: at zlib's default (6) a sheet of 65,534 rows takes about
+// 0.7 s more to write for 5 % less; level 5 keeps the size within that and takes 0.4 s.
+constexpr int kLevel = 5;
 
 // Deflates what an editor gives, in one raw deflate stream, into out.
 class Deflater {
@@ -178,7 +179,7 @@ Outcome editMember(QIODevice &in, qint64 dataAt, const Member &m, ZipMemberEdito
                 inflateEnd(&z);
         }
     } end{z, m.method == kDeflated};
-    std::vector<char> plain(kInflated);
+    std::vector<char> plain(1 << 18); // what one inflate call may give
     bool streamEnded = m.method == kStored;
     for (qint64 left = m.packed; left > 0;) {
         const QByteArray chunk = in.read(std::min(left, kChunk));
@@ -318,9 +319,9 @@ bool rewriteZip(QIODevice &in, QIODevice &out, const ZipEditorFor &editorFor, QS
     qint64 written = 0;
     for (Member &m : members) {
         QByteArray local;
-        if (!readAt(in, m.localOffset, kLocalSize, local) || u32(local.constData()) != kLocalSig)
+        if (!readAt(in, m.localOffset, kLocal.size, local) || u32(local.constData()) != kLocal.signature)
             return fail(notZip);
-        const qint64 dataAt = qint64(m.localOffset) + kLocalSize + u16(local.constData() + 26) + u16(local.constData() + 28);
+        const qint64 dataAt = qint64(m.localOffset) + kLocal.size + u16(local.constData() + 26) + u16(local.constData() + 28);
         if (dataAt + m.packed > in.size())
             return fail(notZip);
         const std::unique_ptr<ZipMemberEditor> editor = editorFor(m.name);
@@ -338,7 +339,7 @@ bool rewriteZip(QIODevice &in, QIODevice &out, const ZipEditorFor &editorFor, QS
 
         // The local header, rebuilt from the directory; no extra field.
         QByteArray header;
-        put32(header, kLocalSig);
+        put32(header, kLocal.signature);
         put16(header, version);
         put16(header, m.flags);
         put16(header, m.method);
@@ -407,7 +408,7 @@ bool rewriteZip(QIODevice &in, QIODevice &out, const ZipEditorFor &editorFor, QS
         newDir += record;
     }
     QByteArray endRecord;
-    put32(endRecord, kEndSig);
+    put32(endRecord, kEnd.signature);
     put16(endRecord, 0);
     put16(endRecord, 0);
     put16(endRecord, static_cast<quint16>(members.size()));

@@ -109,6 +109,20 @@ InstrumentArgs instrumentArgs(const QStringList &given, std::vector<OptionSpec> 
     return r;
 }
 
+InstrumentArgs instrumentArgs(const QStringList &given, qsizetype files, const char *usage)
+{
+    InstrumentArgs r = instrumentArgs(given);
+    if (!r.ok)
+        return r;
+    if (!r.args.unknown.isEmpty())
+        err() << "skeram-cli: unknown option " << r.args.unknown.front() << '\n';
+    if (!r.args.exactly(files)) {
+        usageError(usage);
+        r.ok = false;
+    }
+    return r;
+}
+
 void CliTarget::handOff(const Step &step)
 {
     // The first hand-off carries the code the previous operation ended with, not this one's.

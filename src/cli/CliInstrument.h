@@ -27,6 +27,9 @@ struct InstrumentArgs {
     bool ok = true; // false, after a message, when --wait is not a number of seconds (0 to a day)
 };
 InstrumentArgs instrumentArgs(const QStringList &given, std::vector<OptionSpec> more = {});
+// The same for a command that takes --wait alone and exactly files file names: not ok, after the
+// unknown option or the usage on stderr, when the arguments are anything else.
+InstrumentArgs instrumentArgs(const QStringList &given, qsizetype files, const char *usage);
 
 // The JSON document in the file the operator named: FileError when it cannot be read, Usage
 // when it is no JSON, each with a message on stderr; else Done.

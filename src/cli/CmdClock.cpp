@@ -10,11 +10,9 @@ namespace {
 
 int clock(Context &ctx, const QStringList &given)
 {
-    const InstrumentArgs a = instrumentArgs(given);
+    const InstrumentArgs a = instrumentArgs(given, 0, "Usage: skeram-cli clock [--wait SECONDS]\n");
     if (!a.ok)
         return Usage;
-    if (!a.args.exactly(0))
-        return usageError("Usage: skeram-cli clock [--wait SECONDS]\n");
     // The worker's closing message is the main window's text.
     fillMes(readMainFormTexts(ctx.lang), Mes());
     return runOperation(ctx, OperationKind::Clock, nullptr, a.options).exit;

@@ -111,15 +111,9 @@ private:
 
 int download(Context &ctx, const QStringList &given)
 {
-    const InstrumentArgs a = instrumentArgs(given);
+    const InstrumentArgs a = instrumentArgs(given, 1, "Usage: skeram-cli download OUT.skr [--wait SECONDS]\n");
     if (!a.ok)
         return Usage;
-    if (!a.args.unknown.isEmpty()) {
-        err() << "skeram-cli: unknown option " << a.args.unknown.front() << '\n';
-        return Usage;
-    }
-    if (!a.args.exactly(1))
-        return usageError("Usage: skeram-cli download OUT.skr [--wait SECONDS]\n");
     const double waitSeconds = a.options.waitSeconds;
     const QString path = a.args.positional[0];
     const Unit unit = ctx.unit ? Unit::Kgf : Unit::MPa;

@@ -14,13 +14,14 @@ namespace {
 
 int screenshot(Context &ctx, const QStringList &given)
 {
-    const InstrumentArgs a = instrumentArgs(given);
+    const char *usage = "Usage: skeram-cli screenshot OUT.bmp|OUT.png [--wait SECONDS]\n";
+    const InstrumentArgs a = instrumentArgs(given, 1, usage);
     if (!a.ok)
         return Usage;
-    const QString suffix = a.args.exactly(1) ? QFileInfo(a.args.positional[0]).suffix().toLower() : QString();
-    if (suffix != QLatin1String("bmp") && suffix != QLatin1String("png"))
-        return usageError("Usage: skeram-cli screenshot OUT.bmp|OUT.png [--wait SECONDS]\n");
     const QString &file = a.args.positional[0];
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    if (suffix != QLatin1String("bmp") && suffix != QLatin1String("png"))
+        return usageError(usage);
     ScreenPixels pixels;
     CliTarget target;
     target.onHandOff = [&](const Step &s) {

@@ -9,7 +9,6 @@
 
 #include <QBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -17,7 +16,7 @@ namespace skeram {
 
 ConfigEditor::ConfigEditor(QWidget *parent, std::vector<EditorTable::Field> fields, OperationKind readKind,
                            OperationKind writeKind, int entryCount)
-    : QDialog(parent), readKind_(readKind), writeKind_(writeKind), entryCount_(entryCount)
+    : DeviceWindow(parent), readKind_(readKind), writeKind_(writeKind), entryCount_(entryCount)
 {
     MemTableEh = new EditorTable(std::move(fields), this);
     MemTableEh->setObjectName(QStringLiteral("MemTableEh"));
@@ -26,15 +25,8 @@ ConfigEditor::ConfigEditor(QWidget *parent, std::vector<EditorTable::Field> fiel
     DBGridEh->setMinimumSize(200, 120);
     connect(DBGridEh->horizontalHeader(), &QHeaderView::sectionClicked, this, &ConfigEditor::DBGridEhTitleClick);
 
-    Strip = new ProgressStrip(this);
     Strip->setTextIndent(6);
-    ProgressBar = Strip->bar();
-    Label1 = Strip->percent();
-    Label2 = Strip->status();
-    Button = new QPushButton(this);
-    Button->setObjectName(QStringLiteral("Button"));
-    Button->setAutoDefault(false);
-    connect(Button, &QPushButton::clicked, this, [this] { ButtonClick(); });
+    Button = operationButton([this] { ButtonClick(); });
 
     // The grid takes what the window grows by; the rest keeps its natural height.
     auto *column = new QVBoxLayout(this);
@@ -48,20 +40,10 @@ ConfigEditor::ConfigEditor(QWidget *parent, std::vector<EditorTable::Field> fiel
                    Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
 
-    connect(&DeviceOperations::instance(), &DeviceOperations::busyChanged, this, [this](bool busy) {
-        Button->setEnabled(!busy);
-        DBGridEh->setEditable(!busy);
-    });
-    Button->setEnabled(!DeviceOperations::instance().busy());
-}
-
-ConfigEditor::~ConfigEditor()
-{
-    DeviceOperations &ops = DeviceOperations::instance();
-    if (ops.busy() && ops.currentWindow() == this) {
-        ops.abort(this);
-        ops.waitForIdle();
-    }
+    // The table is not edited while an operation reads or writes it (the button is grey then too).
+    EditorGrid *grid = DBGridEh;
+    connect(&DeviceOperations::instance(), &DeviceOperations::busyChanged, grid,
+            [grid](bool busy) { grid->setEditable(!busy); });
 }
 
 void ConfigEditor::setLanguage(int lang)
@@ -139,14 +121,6 @@ void ConfigEditor::DBGridEhTitleClick(int column)
         return;
     const Qt::SortOrder order = DBGridEh->horizontalHeader()->sortIndicatorOrder();
     MemTableEh->sort(column, order);
-}
-
-void ConfigEditor::closeWindow() { accept(); }
-
-void ConfigEditor::done(int result)
-{
-    DeviceOperations::instance().abort(this);
-    QDialog::done(result);
 }
 
 void ConfigEditor::showConnecting()

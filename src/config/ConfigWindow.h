@@ -7,30 +7,18 @@
 // agrees. Closing the window stops its running operation.
 
 #include "config/EditorTable.h"
-#include "device/HandOff.h"
+#include "device/DeviceWindow.h"
 #include "device/OperationData.h"
-
-#include <QDialog>
-
-class QLabel;
-class QProgressBar;
-class QPushButton;
 
 namespace skeram {
 
 class EditorGrid;
-class ProgressStrip;
 
-class ConfigEditor : public QDialog, public HandOffTarget {
+class ConfigEditor : public DeviceWindow {
     Q_OBJECT
 public:
     EditorGrid *DBGridEh = nullptr;
     EditorTable *MemTableEh = nullptr;
-    ProgressStrip *Strip = nullptr;
-    // The strip's parts.
-    QProgressBar *ProgressBar = nullptr;
-    QLabel *Label1 = nullptr; // the progress in percent
-    QLabel *Label2 = nullptr; // the status
     QPushButton *Button = nullptr;
 
     // The interface language (the main window's LangId): which name slot is read and written,
@@ -49,13 +37,6 @@ public:
     // Texts from the holder; empties the table. Runs on every show.
     void FormShow();
     void DBGridEhTitleClick(int column);
-
-    void closeWindow() override;
-    void done(int result) override;
-
-    // A worker must never hand off to a window that is gone: a running operation of this window
-    // is stopped and waited for.
-    ~ConfigEditor() override;
 
 protected:
     ConfigEditor(QWidget *parent, std::vector<EditorTable::Field> fields, OperationKind readKind, OperationKind writeKind,

@@ -4,13 +4,12 @@
 #include "device/ProgressStrip.h"
 #include "lang/TextHolders.h"
 
-#include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
 namespace skeram {
 
-ClockWindow::ClockWindow(QWidget *parent) : QDialog(parent)
+ClockWindow::ClockWindow(QWidget *parent) : DeviceWindow(parent)
 {
     setObjectName(QStringLiteral("ClockWindow"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -19,33 +18,10 @@ ClockWindow::ClockWindow(QWidget *parent) : QDialog(parent)
     f.setFamily(QStringLiteral("Tahoma"));
     setFont(f);
 
-    Strip = new ProgressStrip(this);
     // Setting the clock is one short exchange: there is no progress to show, only the status.
     Strip->setProgressVisible(false);
-    Strip->status()->setMinimumWidth(301);
-    CancelButton = new QPushButton(this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setAutoDefault(false);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(CancelButton);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(6, 6, 6, 6);
-    column->setSpacing(4);
-    column->addWidget(Strip);
-    column->addLayout(buttons);
-    column->setSizeConstraint(QLayout::SetFixedSize);
-}
-
-ClockWindow::~ClockWindow()
-{
-    DeviceOperations &ops = DeviceOperations::instance();
-    if (ops.busy() && ops.currentWindow() == this) {
-        ops.abort(this);
-        ops.waitForIdle();
-    }
+    Label2->setMinimumWidth(301);
+    cancelBelowStrip();
 }
 
 bool ClockWindow::start()
@@ -71,20 +47,10 @@ void ClockWindow::handOff(const Step &step)
         Strip->setStatus(MesPrDownload().ClockHandle);
         // 100: the time went out; the worker's message follows.
         if (step.progress >= 100)
-            closeWindow();
+            closeFinished();
         break;
     default: break;
     }
-}
-
-void ClockWindow::closeWindow() { accept(); }
-
-void ClockWindow::done(int result)
-{
-    // Closed by the operator (Cancel, Escape, the title bar) while the clock still waits: stop it.
-    if (result == QDialog::Rejected)
-        DeviceOperations::instance().abort(this);
-    QDialog::done(result);
 }
 
 } // namespace skeram

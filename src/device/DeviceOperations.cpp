@@ -58,6 +58,17 @@ void DeviceOperations::abort(HandOffTarget *window)
         worker_->requestAbort();
 }
 
+void DeviceOperations::release(HandOffTarget *window)
+{
+    if (!busy_ || !worker_ || worker_->window() != window)
+        return;
+    worker_->requestAbort();
+    // A hand-off the worker has already asked for is served while this waits; it must find no
+    // window. The worker reads its window on this thread only, inside the hand-off.
+    worker_->Attach(nullptr);
+    waitForIdle();
+}
+
 void DeviceOperations::onWorkerFinished()
 {
     if (!busy_ || !worker_)

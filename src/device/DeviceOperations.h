@@ -36,6 +36,9 @@ public:
     void abort();
     // The same, only when the running operation shows in window (its window was closed).
     void abort(HandOffTarget *window);
+    // The window is going away: its running operation stops, hands off to nothing from now on,
+    // and has ended when this returns. Nothing when another window's operation runs.
+    void release(HandOffTarget *window);
 
     // Runs the event loop (hand-offs and messages go on) until no operation runs; false when
     // timeoutMs passed first (-1: no limit). Never blocks the user-interface thread in a wait

@@ -44,10 +44,12 @@ std::optional<std::span<uint8_t>> ReceiveData(Transport &t, std::span<uint8_t> d
     return dest.first(std::min(static_cast<size_t>(got), asked));
 }
 
-bool ReceiveReply(Transport &t, uint8_t *dest, uint32_t limit)
+bool ReceiveReply(Transport &t, std::span<uint8_t> dest)
 {
+    if (dest.size() < proto::kLengthWordSize)
+        return false;
     uint32_t length = 0;
-    return ReceiveLengthWord(t, dest, &length) && ReceiveData(t, {dest, limit}, length).has_value();
+    return ReceiveLengthWord(t, dest.data(), &length) && ReceiveData(t, dest, length).has_value();
 }
 
 bool SendLengthWord(Transport &t, uint32_t length)

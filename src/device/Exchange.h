@@ -36,10 +36,10 @@ bool ReceiveLengthWord(Transport &t, uint8_t *dest, uint32_t *length);
 // min(length, dest.size()) bytes read into dest from its first byte, in one bulk read. The
 // bytes that came (a short read gives fewer), or nothing when the transfer failed.
 std::optional<std::span<uint8_t>> ReceiveData(Transport &t, std::span<uint8_t> dest, uint32_t length);
-// The length word, then at most limit bytes over it. Bytes past what arrived keep their old
-// contents; the block check that follows sees them as they are. dest holds at least limit
-// bytes and at least 4.
-bool ReceiveReply(Transport &t, uint8_t *dest, uint32_t limit);
+// The length word into dest's first four bytes, then at most dest.size() bytes over it. Bytes
+// past what arrived keep their old contents; the block check that follows sees them as they
+// are. False, with nothing read, when dest cannot hold the length word.
+bool ReceiveReply(Transport &t, std::span<uint8_t> dest);
 
 bool SendLengthWord(Transport &t, uint32_t length);
 // The length word, then the block, in two bulk writes.

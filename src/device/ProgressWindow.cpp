@@ -1,46 +1,22 @@
 #include "device/ProgressWindow.h"
 
 #include "archive/RecordDecode.h"
-#include "device/DeviceOperations.h"
 #include "device/OperationData.h"
 #include "device/ProgressStrip.h"
 #include "lang/TextHolders.h"
 
-#include <QBoxLayout>
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 
 namespace skeram {
 
-TForm2::TForm2(QWidget *parent) : QDialog(parent)
+TForm2::TForm2(QWidget *parent) : DeviceWindow(parent)
 {
     setObjectName(QStringLiteral("Form2"));
-    Strip = new ProgressStrip(this);
-    ProgressBar = Strip->bar();
     ProgressBar->setMinimumSize(301, 15);
-    Label1 = Strip->percent();
-    Label2 = Strip->status();
-
-    // Sizes are minimums in device-independent pixels: the window grows with the font and the
-    // screen's scale instead of clipping its texts.
     // Cancel does what the title bar's close button and Escape do: it stops the download.
-    CancelButton = new QPushButton(this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setAutoDefault(false);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(CancelButton);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(6, 6, 6, 6);
-    column->setSpacing(4);
-    column->addWidget(Strip);
-    column->addLayout(buttons);
-    column->setSizeConstraint(QLayout::SetFixedSize);
-
+    cancelBelowStrip();
     FormCreate();
 }
 
@@ -82,20 +58,10 @@ void TForm2::handOff(const Step &step)
         Strip->setStatus(t.Ready);
         if (table_)
             FillRows(*table_, operationData().downloaded(), unit_);
-        closeWindow();
+        closeFinished();
         break;
     default: break;
     }
-}
-
-void TForm2::closeWindow() { accept(); }
-
-void TForm2::done(int result)
-{
-    // Closed by the operator (title bar or Escape) while the download still runs: stop it.
-    if (result == QDialog::Rejected)
-        DeviceOperations::instance().abort(this);
-    QDialog::done(result);
 }
 
 } // namespace skeram

@@ -6,30 +6,16 @@
 
 #include "archive/ArchiveTable.h"
 #include "archive/Units.h"
-#include "device/HandOff.h"
+#include "device/DeviceWindow.h"
 
-#include <QDialog>
 #include <QPointer>
-
-class QLabel;
-class QProgressBar;
-class QPushButton;
 
 namespace skeram {
 
-class ProgressStrip;
-
-class TForm2 : public QDialog, public HandOffTarget {
+class TForm2 : public DeviceWindow {
     Q_OBJECT
 public:
     explicit TForm2(QWidget *parent = nullptr);
-
-    ProgressStrip *Strip = nullptr;
-    // The strip's parts.
-    QProgressBar *ProgressBar = nullptr;
-    QLabel *Label1 = nullptr; // the progress in percent
-    QLabel *Label2 = nullptr; // the status
-    QPushButton *CancelButton = nullptr;
 
     // Caption, placement, border, the two labels and the bar's range; run by the constructor,
     // so create the window after the first retranslation.
@@ -44,9 +30,6 @@ public:
     Unit unit() const { return unit_; }
 
     void handOff(const Step &step) override;
-    void closeWindow() override;
-
-    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent *event) override;

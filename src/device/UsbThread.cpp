@@ -197,7 +197,7 @@ void TUSBThread::stepVersion()
     }
     op.errorCode = ErrorCode::None;
     msleep(kPauseVersionMs);
-    if (!ReceiveReply(io_, version_.data(), kVersionLimit)) {
+    if (!ReceiveReply(io_, version_)) {
         retryAfterFailure();
         return;
     }
@@ -220,7 +220,7 @@ void TUSBThread::stepParameters()
     }
     op.errorCode = ErrorCode::None;
     msleep(kPauseReadMs);
-    if (!ReceiveReply(io_, op.paramBlock.data(), kParamBlockSize)) {
+    if (!ReceiveReply(io_, op.paramBlock)) {
         retryAfterFailure();
         return;
     }
@@ -281,7 +281,7 @@ void TUSBThread::readBlocks(const BlockRead &read)
         op.errorCode = ErrorCode::None;
         msleep(kPauseReadMs);
         const std::span<uint8_t> block = read.slot(op, i);
-        if (!ReceiveReply(io_, block.data(), static_cast<uint32_t>(block.size()))) {
+        if (!ReceiveReply(io_, block)) {
             op.errorCode = ErrorCode::Transfer;
             break;
         }

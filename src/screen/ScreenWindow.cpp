@@ -14,7 +14,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -51,19 +50,13 @@ void PictureView::paintEvent(QPaintEvent *)
     p.drawImage(rect(), image_);
 }
 
-TForm5::TForm5(QWidget *parent) : QDialog(parent)
+TForm5::TForm5(QWidget *parent) : DeviceWindow(parent)
 {
     setObjectName(QStringLiteral("Form5"));
     Image = new PictureView(this);
-    Strip = new ProgressStrip(this);
     Strip->setTextIndent(6);
-    ProgressBar = Strip->bar();
-    Label1 = Strip->percent();
-    Label2 = Strip->status();
-    Button = new QPushButton(this);
-    Button->setObjectName(QStringLiteral("Button"));
-    Button->setAutoDefault(false);
-    connect(Button, &QPushButton::clicked, this, [this] { ButtonClick(); });
+    // The timer's draw enables the button again too; while an operation runs it stays off.
+    Button = operationButton([this] { ButtonClick(); });
     CheckBox1 = new QCheckBox(this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox2 = new QCheckBox(this);
@@ -96,22 +89,7 @@ TForm5::TForm5(QWidget *parent) : QDialog(parent)
     for (QWidget *w : {static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(CheckBox2)})
         w->setContentsMargins(6, 0, 6, 0);
 
-    connect(&DeviceOperations::instance(), &DeviceOperations::busyChanged, this, [this](bool busy) {
-        // The timer's draw enables the button again too; while an operation runs it stays off.
-        Button->setEnabled(!busy);
-    });
-    Button->setEnabled(!DeviceOperations::instance().busy());
-
     FormCreate();
-}
-
-TForm5::~TForm5()
-{
-    DeviceOperations &ops = DeviceOperations::instance();
-    if (ops.busy() && ops.currentWindow() == this) {
-        ops.abort(this);
-        ops.waitForIdle();
-    }
 }
 
 void TForm5::FormCreate()
@@ -252,14 +230,6 @@ void TForm5::savePicture()
         return;
     }
     saveTo();
-}
-
-void TForm5::closeWindow() { accept(); }
-
-void TForm5::done(int result)
-{
-    DeviceOperations::instance().abort(this);
-    QDialog::done(result);
 }
 
 } // namespace skeram

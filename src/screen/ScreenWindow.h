@@ -4,22 +4,16 @@
 // it with its black frame, and copies it to the clipboard or saves it as the check boxes ask.
 // The picture shown can also be copied or saved at any time from the picture's menu.
 
-#include "device/HandOff.h"
+#include "device/DeviceWindow.h"
 #include "screen/ScreenPicture.h"
 
-#include <QDialog>
 #include <QImage>
 
 class QAction;
 class QCheckBox;
-class QLabel;
-class QProgressBar;
-class QPushButton;
 class QTimer;
 
 namespace skeram {
-
-class ProgressStrip;
 
 // The picture control: the bitmap stretched to the control's size, pixels kept sharp.
 class PictureView : public QWidget {
@@ -37,19 +31,12 @@ private:
     QImage image_;
 };
 
-class TForm5 : public QDialog, public HandOffTarget {
+class TForm5 : public DeviceWindow {
     Q_OBJECT
 public:
     explicit TForm5(QWidget *parent = nullptr);
-    // Stops and waits for a running capture of this window.
-    ~TForm5() override;
 
     PictureView *Image = nullptr;
-    ProgressStrip *Strip = nullptr;
-    // The strip's parts.
-    QProgressBar *ProgressBar = nullptr; // at 100 a complete capture waits for the timer
-    QLabel *Label1 = nullptr;            // the progress in percent
-    QLabel *Label2 = nullptr;            // the status
     QPushButton *Button = nullptr;
     QCheckBox *CheckBox1 = nullptr;      // copy to the clipboard
     QCheckBox *CheckBox2 = nullptr;      // save to a file
@@ -64,6 +51,7 @@ public:
     // window then shows the window modally. False, with a message, while another operation runs.
     bool startCapture() { return ButtonClick(); }
     bool ButtonClick();
+    // Draws a complete capture, which waits with the strip's ProgressBar at 100.
     void TimerTimer();
 
     // The language of the window's own texts (the picture's menu, its messages).
@@ -78,8 +66,6 @@ public:
     void savePicture();
 
     void handOff(const Step &step) override;
-    void closeWindow() override;
-    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -70,7 +70,7 @@ TEST(Framing, ReplyIsCutToTheLimitAndShortRepliesLeaveTheTailStale)
         FakeTransport t;
         t.reply(block + QByteArray(8, 'z'), c.lengthWord);
         QByteArray dest(qsizetype(c.limit), char(0xEE));
-        ASSERT_TRUE(ReceiveReply(t, reinterpret_cast<uint8_t *>(dest.data()), c.limit)) << c.what;
+        ASSERT_TRUE(ReceiveReply(t, {reinterpret_cast<uint8_t *>(dest.data()), c.limit})) << c.what;
         EXPECT_EQ(t.readSizes, (std::vector<int>{4, c.expectRead})) << c.what;
         EXPECT_EQ(dest.left(c.expectRead), block.left(c.expectRead)) << c.what;
         // The length word lands in the first four bytes before the data overwrite them.
@@ -85,10 +85,16 @@ TEST(Framing, FailedReadsFailTheReply)
 {
     uint8_t dest[proto::kRecordSize];
     FakeTransport none; // no reply at all: the length word times out
-    EXPECT_FALSE(ReceiveReply(none, dest, proto::kRecordSize));
+    EXPECT_FALSE(ReceiveReply(none, dest));
     FakeTransport half;
     half.replies.push_back(hex("74010000")); // the length word, then nothing
-    EXPECT_FALSE(ReceiveReply(half, dest, proto::kRecordSize));
+    EXPECT_FALSE(ReceiveReply(half, dest));
+    // A buffer that cannot hold the length word gets nothing, not a write past its end.
+    std::array<uint8_t, proto::kLengthWordSize - 1> tiny{};
+    FakeTransport small;
+    small.reply(QByteArray(8, 'x'), 8);
+    EXPECT_FALSE(ReceiveReply(small, tiny));
+    EXPECT_TRUE(small.readSizes.empty());
 }
 
 TEST(Framing, ReceivedDataAreTheBytesThatCame)
@@ -145,13 +151,13 @@ TEST(Framing, ShortWritesAndShortLengthWordsFail)
     FakeTransport half;
     half.replies.push_back(hex("7401"));
     half.replies.push_back(QByteArray(qsizetype(proto::kRecordSize), 'r'));
-    EXPECT_FALSE(ReceiveReply(half, dest, proto::kRecordSize));
+    EXPECT_FALSE(ReceiveReply(half, dest));
     EXPECT_EQ(half.readSizes, (std::vector<int>{4})) << "no data read after a short length word";
 
     // Data may come short: the block check judges it.
     FakeTransport shortData;
     shortData.reply(QByteArray(10, 'd'), uint32_t(proto::kRecordSize));
-    EXPECT_TRUE(ReceiveReply(shortData, dest, proto::kRecordSize));
+    EXPECT_TRUE(ReceiveReply(shortData, dest));
 }
 
 TEST(Framing, UnsoundBlocks)
