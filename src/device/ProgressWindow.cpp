@@ -34,6 +34,8 @@ void TForm2::showEvent(QShowEvent *event)
 {
     // A new download: the language may have changed since the last one.
     if (!event->spontaneous()) {
+        // The worker's hand-offs rename it by the step; until the first, it carries its own name.
+        setWindowTitle(MesPrDownload().Handle);
         CancelButton->setText(MesPrDownload().Cancel);
         Strip->restartHint();
     }

@@ -72,6 +72,30 @@ TEST_F(MainformDevice, DownloadFillsTheArchiveTable)
     EXPECT_TRUE(deviceActionsEnabled());
 }
 
+// The progress window is made once, at start; each download opens it titled in the language the
+// main window shows now, before the worker's first hand-off renames it.
+TEST_F(MainformDevice, TheProgressWindowOpensTitledInTheLanguageShown)
+{
+    dir.copyFromBin(QStringLiteral("ENG.ini"));
+    form->EnglishExecute();
+    scenario(QJsonObject{{"absent_scans", 1 << 30}});
+    struct TitleAtShow : QObject {
+        QString title;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            // Sent once the window's own show handling is done, just before it appears.
+            if (e->type() == QEvent::ShowToParent && title.isEmpty())
+                title = static_cast<QWidget *>(o)->windowTitle();
+            return false;
+        }
+    } watch;
+    form->Form2->installEventFilter(&watch);
+    QTimer::singleShot(300, form.get(), [&] { form->Form2->CancelButton->click(); });
+    form->DownloadArchive->trigger(); // returns when the progress window has closed
+    ASSERT_TRUE(DeviceOperations::instance().waitForIdle(3000));
+    EXPECT_EQ(watch.title, QStringLiteral("Downloading the Archive"));
+}
+
 TEST_F(MainformDevice, ClockAction)
 {
     scenario(QJsonObject{});
