@@ -65,18 +65,23 @@ protected:
         ui::removeScript();
         qApp->setStyleSheet(QString());
     }
+    // The main window in the skin and the language of this case.
+    void dress(TForm1 &form) const
+    {
+        const auto [skin, lang] = GetParam();
+        for (QAction *a : form.MM_Skin->actions())
+            if (a->isCheckable() && mnemonic::plain(a->text()) == QLatin1String(skin))
+                a->trigger();
+        if (lang == 1)
+            form.EnglishExecute();
+    }
     test::ProgramDir dir;
 };
 
 TEST_P(SkinClipping, EveryColumnFitsItsTitleAndValuesAt1000Pixels)
 {
-    const auto [skin, lang] = GetParam();
     TForm1 form;
-    for (QAction *a : form.MM_Skin->actions())
-        if (a->isCheckable() && mnemonic::plain(a->text()) == QLatin1String(skin))
-            a->trigger();
-    if (lang == 1)
-        form.EnglishExecute();
+    dress(form);
     form.move(0, 0);
     form.resize(1000, 640);
     form.show();
@@ -130,13 +135,8 @@ TEST_P(SkinClipping, EveryColumnFitsItsTitleAndValuesAt1000Pixels)
 // a skin's sort-arrow rules must not take the arrow's room off the vertical header's labels.
 TEST_P(SkinClipping, EditorRowNumbersStandInTheMiddleOfTheirRows)
 {
-    const auto [skin, lang] = GetParam();
     TForm1 form;
-    for (QAction *a : form.MM_Skin->actions())
-        if (a->isCheckable() && mnemonic::plain(a->text()) == QLatin1String(skin))
-            a->trigger();
-    if (lang == 1)
-        form.EnglishExecute();
+    dress(form);
     TForm4 materials;
     materials.resize(640, 400);
     materials.show();
