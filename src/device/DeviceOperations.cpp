@@ -74,6 +74,10 @@ void DeviceOperations::onWorkerFinished()
     if (!busy_ || !worker_)
         return;
     worker_->wait(); // run() has returned; this only lets the thread end completely
+    // The worker may end without a last hand-off (an abort right after a step): its final writes
+    // to the operation data are read below, ordered by the worker's end.
+    [[maybe_unused]] const bool ended = worker_->ended();
+    Q_ASSERT(ended);
     busy_ = false;
     protocollog::operationEnded();
     const OperationData &op = operationData();

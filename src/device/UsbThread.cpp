@@ -78,6 +78,7 @@ void TUSBThread::run()
         case WorkerState::Closing: finish(); break;
         }
     }
+    ended_.store(true, std::memory_order_release);
 }
 
 void TUSBThread::handOff()

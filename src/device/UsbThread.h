@@ -43,6 +43,11 @@ public:
     void requestAbort() { abort_.store(true); }
     bool abortRequested() const { return abort_.load(); }
 
+    // True once run() has returned. Read it on the owner's thread after wait(): the acquire makes
+    // the worker's last writes to the operation data visible there. QThread::wait alone orders
+    // them too, but through Qt's own futexes, which the thread sanitizer cannot see.
+    bool ended() const { return ended_.load(std::memory_order_acquire); }
+
     // Allocates the record buffer; false when it cannot. Replaceable so a failure can be shown.
     std::function<bool(std::vector<uint8_t> &buffer, size_t bytes)> allocateRecords;
 
@@ -100,6 +105,7 @@ private:
     QElapsedTimer stepTime_; // since the current step began
     HandOffTarget *window_ = nullptr;
     std::atomic<bool> abort_{false};
+    std::atomic<bool> ended_{false};
     bool terminate_ = false;
     std::array<uint8_t, proto::kVersionLimit> version_{}; // read, never used
 };

@@ -246,6 +246,37 @@ TEST_F(Worker, AbortWhilePollingEndsTheWorker)
     EXPECT_TRUE(requests().isEmpty());
 }
 
+// A stop that comes while a step runs ends the worker without a last hand-off: the end of the
+// operation still reports what that step found, and (under the thread sanitizer) reads it only
+// after the worker's writes.
+TEST_F(Worker, AStopDuringAStepStillReportsWhatTheStepFound)
+{
+    scenario(QJsonObject{{"absent_scans", 1 << 30}});
+    auto &ops = DeviceOperations::instance();
+    struct StoppedWhileOpening : UsbLink {
+        UsbLink &real;
+        explicit StoppedWhileOpening(UsbLink &r) : real(r) {}
+        int LoadLib() override { return real.LoadLib(); }
+        int OpenDevice() override
+        {
+            DeviceOperations::instance().current()->requestAbort();
+            return real.OpenDevice();
+        }
+        void CloseDevice() override { real.CloseDevice(); }
+        int BulkWrite(const uint8_t *b, int32_t n) override { return real.BulkWrite(b, n); }
+        int BulkRead(uint8_t *b, int32_t n) override { return real.BulkRead(b, n); }
+    } stopped(*link);
+    ops.setLink(&stopped);
+    QSignalSpy finished(&ops, &DeviceOperations::finished);
+    Recorder w;
+    ASSERT_TRUE(ops.start(OperationKind::Download, &w));
+    ASSERT_TRUE(ops.waitForIdle(5000));
+    EXPECT_EQ(w.steps, (Steps{download(S::Connecting, 0)}));
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished[0][1].value<ErrorCode>(), E::NoDevice);
+    ops.setLink(link.get());
+}
+
 TEST_F(Worker, OnlyOneOperationAtATime)
 {
     scenario(QJsonObject{{"absent_scans", 1 << 30}});
