@@ -63,8 +63,9 @@ for s in "${stages[@]}"; do
     # Now and then, under load, Qt's own thread data (152 bytes, allocated inside Qt Core with no
     # frame of ours) is reported as leaked at the end of a test process: a thread Qt started
     # detached is still ending when the process does. No suppression can name it without also
-    # hiding leaked QObjects of ours, so the preset runs a test that fails once more; the failed
-    # attempt stays in the log, and a finding that comes back fails the stage.
+    # hiding leaked QObjects of ours, so the preset runs a test that fails again, up to three
+    # runs in all; the failed attempts stay in the log, and a finding that comes back every time
+    # fails the stage, as a leak of ours does.
     ctest --preset asan
     ;;
   tsan)
