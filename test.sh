@@ -60,10 +60,11 @@ for s in "${stages[@]}"; do
     # The test preset lets umockdev's preload come before the sanitizer's runtime in the usbfs
     # tests (verify_asan_link_order=0); the runtime still catches what it must, it only cannot be
     # first in that one process.
-    # Now and then, under load, Qt's own thread data (152 bytes, allocated inside Qt Core with no
-    # frame of ours) is reported as leaked at the end of a test process: a thread Qt started
-    # detached is still ending when the process does. No suppression can name it without also
-    # hiding leaked QObjects of ours, so the preset runs a test that fails again, up to three
+    # Qt's own thread data (152 bytes, made in QThread's constructor) can be reported as leaked
+    # at the end of a test process: a thread Qt started detached is still ending when the process
+    # does. The usual source, the global thread pool, is ended by the tests' main() before the
+    # process ends. No suppression can name the report without also hiding leaked QObjects of
+    # ours, so for any other such thread the preset runs a test that fails again, up to three
     # runs in all; the failed attempts stay in the log, and a finding that comes back every time
     # fails the stage, as a leak of ours does.
     ctest --preset asan

@@ -176,8 +176,9 @@ protected:
             else
                 EXPECT_EQ(statuses->count(t.PowerCheck), 0);
             // A step tried again shows why while it waits.
-            if (triedTwice(o))
+            if (triedTwice(o)) {
                 EXPECT_TRUE(statuses->contains(linkStatus(c().fault))) << statuses->join(u'/').toStdString();
+            }
             if (!statuses->isEmpty() && o != Outcome::Closed) {
                 QString last = t.Ready;
                 if (o == Outcome::Unsound || o == Outcome::EntrySkipped || o == Outcome::WriteStopped)

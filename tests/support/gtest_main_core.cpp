@@ -1,3 +1,5 @@
+#include "PoolThreadsEnd.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
@@ -12,5 +14,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("XDG_CACHE_HOME"))
         qputenv("XDG_CACHE_HOME", (QCoreApplication::applicationDirPath() + QStringLiteral("/cache")).toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    skeram::test::letPoolThreadsEnd();
+    return failed;
 }
